@@ -1,0 +1,21 @@
+// The host's object model as its clients see it: the class identifiers to
+// create objects with and the interfaces those objects answer.
+//
+// Each interface is an abstract struct in namespace stelmar, named after its
+// role, deriving from IUnknown directly and naming its identifier:
+//   struct query_filter : IUnknown {
+//       WINC_IID("xxxxxxxx-xxxx-xxxx-xxxx-xxxxxxxxxxxx");
+//       virtual HRESULT put_where_clause(BSTR where) = 0;
+//       virtual HRESULT get_where_clause(BSTR* where) = 0;
+//   };
+// Every method returns an HRESULT and passes BSTR, VARIANT and SAFEARRAY.
+// Callers read into defaults and often ignore the HRESULT of a plain read,
+// so a failing getter leaves its out-argument untouched.
+#pragma once
+
+#include "winc/safearray.h"
+#include "winc/text.h"
+#include "winc/unknown.h"
+#include "winc/variant.h"
+
+#include "stelmar/class_ids.h"

@@ -1,0 +1,22 @@
+// The classes Plexcore serves, generated from host/classes.list.
+#pragma once
+
+#include "winc/guid.h"
+
+#include <span>
+
+namespace plexcore {
+
+using create_function = HRESULT (*)(REFIID riid, void** object);
+
+struct class_entry {
+    const CLSID* clsid;
+    const char* name;
+    create_function create;
+};
+
+std::span<const class_entry> class_table();
+// nullptr when Plexcore does not serve the class.
+const class_entry* find_class(REFCLSID clsid);
+
+} // namespace plexcore
