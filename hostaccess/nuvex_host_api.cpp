@@ -1,8 +1,10 @@
 #include "nuvex_host_api.h"
 
 #include "boundary.h"
+#include "dataset_by_path.h"
 #include "error_channel.h"
 #include "host_binding.h"
+#include "spatial_reference_conversion.h"
 
 #include "winc/platform.h"
 
@@ -35,30 +37,36 @@ public:
     }
 
     // The spatial-reference conversions leave no text in the error channel.
-    std::string proj4_from_wkt(const std::string&) noexcept override
+    std::string proj4_from_wkt(const std::string& wkt) noexcept override
     {
-        return guarded_quietly(std::string(), [] { return std::string(); });
+        return guarded_quietly(std::string(), [&] { return tess::proj4_from_wkt(wkt); });
     }
 
-    std::string proj4_from_wkid(int32_t) noexcept override
+    std::string proj4_from_wkid(int32_t wkid) noexcept override
     {
-        return guarded_quietly(std::string(), [] { return std::string(); });
+        return guarded_quietly(std::string(), [&] { return tess::proj4_from_wkid(wkid); });
     }
 
-    std::string wkt_from_proj4(const std::string&) noexcept override
+    std::string wkt_from_proj4(const std::string& proj4) noexcept override
     {
-        return guarded_quietly(std::string(), [] { return std::string(); });
+        return guarded_quietly(std::string(), [&] { return tess::wkt_from_proj4(proj4); });
     }
 
     wide_string last_error() noexcept override { return guarded(wide_string(), [] { return com_error_text(); }); }
 
-    bool dataset_exists(const wide_string&) noexcept override { return guarded(false, [] { return false; }); }
-
-    bool delete_dataset(const wide_string&) noexcept override { return guarded(false, [] { return false; }); }
-
-    dataset_object* open_dataset(const wide_string&) noexcept override
+    bool dataset_exists(const wide_string& path) noexcept override
     {
-        return guarded<dataset_object*>(nullptr, [] { return nullptr; });
+        return guarded(false, [&] { return tess::dataset_exists(path); });
+    }
+
+    bool delete_dataset(const wide_string& path) noexcept override
+    {
+        return guarded(false, [&] { return tess::delete_dataset(path); });
+    }
+
+    dataset_object* open_dataset(const wide_string& path) noexcept override
+    {
+        return guarded<dataset_object*>(nullptr, [&] { return tess::open_dataset(path); });
     }
 
     table_writer* create_table(const wide_string&, const shape_spec&, bool) noexcept override

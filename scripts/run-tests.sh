@@ -20,9 +20,11 @@ export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 # Counts the <testcase> results of a CTest JUnit report.
 count_junit() {
   local xml=$1
-  local total fails
+  local total fails skipped
   total=$(grep -c '<testcase ' "$xml" || true)
-  fails=$(grep -c '<failure' "$xml" || true)
+  fails=$(grep -c "<failure" "$xml" || true)
+  skipped=$(grep -c "<skipped" "$xml" || true)
+  total=$((total - skipped))
   passed=$((passed + total - fails))
   failed=$((failed + fails))
 }

@@ -52,6 +52,7 @@ void expect_layout(const fs::path& root)
     EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(bin / "libwinc.so.1")))
         << "a copy, so the layout can move";
     EXPECT_TRUE(fs::is_directory(bin / "gdalplugins"));
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(bin / "loxo.so")));
     ASSERT_TRUE(fs::is_symlink(bin / "libgdal.so.32"));
     EXPECT_TRUE(fs::equivalent(bin / "libgdal.so.32", TESS_GDAL_LIBRARY));
     const fs::path gdal_data = root / "Resources" / "loxodata" / "gdaldata";

@@ -212,9 +212,6 @@ TEST(host_api_slots, unbuilt_operations_give_their_failure_result)
     host_api& h = host();
     EXPECT_EQ(h.make_tool_parameters(nullptr, nullptr), nullptr);
     EXPECT_FALSE(h.enumerate_environment([](std::u16string&, VARIANT&) { return true; }));
-    EXPECT_EQ(h.proj4_from_wkt("GEOGCS[]"), "");
-    EXPECT_EQ(h.proj4_from_wkid(4326), "");
-    EXPECT_EQ(h.wkt_from_proj4("+proj=longlat"), "");
     EXPECT_FALSE(h.dataset_exists(u"/data/a.gdb"));
     EXPECT_FALSE(h.delete_dataset(u"/data/a.gdb"));
     EXPECT_EQ(h.open_dataset(u"/data/a.gdb/roads"), nullptr);

@@ -1,0 +1,32 @@
+// The host's entry to data by text: layer and map-member names of the open
+// map, catalog paths and image-service URLs.
+#pragma once
+
+#include "winc/unknown.h"
+
+namespace stelmar {
+
+// Created per call (class geoprocessing_utilities). Each lookup gives S_OK +
+// a new reference when it finds something, else S_FALSE + null (or a failure
+// HRESULT + null with the host's description in the thread's error object).
+struct geoprocessing_utilities : IUnknown {
+    WINC_IID("CC4A2E8C-0A4E-4215-8CB5-DDB005736121");
+    // A layer of the open map by name: the object answers layer.
+    virtual HRESULT find_layer(BSTR name, IUnknown** found) = 0;
+    // A member of the open map that is not a layer (a standalone table).
+    virtual HRESULT find_map_member(BSTR name, IUnknown** found) = 0;
+    // A POSIX catalog path ('/' separators only):
+    //   <dir>.gdb                      workspace (file geodatabase)
+    //   <file>.gpkg, <file>.sqlite     workspace (GeoPackage / SQLite)
+    //   other folder                   workspace (folder)
+    //   <gdb>/<name>, <gpkg>/<name>    table, feature class or feature dataset
+    //   <gdb>/<fds>/<name>             feature class inside a feature dataset
+    //   a raster file                  raster dataset
+    // Names match without regard to ASCII case. The object answers dataset and
+    // the interfaces of its kind.
+    virtual HRESULT open_from_path(BSTR path, IUnknown** found) = 0;
+    // The stand-in host has no network: S_FALSE + null for every URL.
+    virtual HRESULT open_image_service(BSTR url, IUnknown** found) = 0;
+};
+
+} // namespace stelmar

@@ -1,0 +1,18 @@
+// A raster dataset made of many rasters listed in a catalog feature class.
+#pragma once
+
+#include "winc/unknown.h"
+
+namespace stelmar {
+
+struct feature_class;
+
+// Also answers dataset (type 29), geodataset and raster_dataset.
+struct mosaic_dataset : IUnknown {
+    WINC_IID("C823859D-EA97-4DF1-AA4B-95BF7881E337");
+    // S_OK + the catalog (one footprint row per raster; a field of type
+    // Raster names the item), S_FALSE + null when it cannot be opened.
+    virtual HRESULT get_catalog(feature_class** catalog) = 0;
+};
+
+} // namespace stelmar

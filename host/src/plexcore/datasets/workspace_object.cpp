@@ -1,0 +1,159 @@
+#include "datasets/workspace_object.h"
+
+#include "com_object.h"
+#include "datasets/catalog_path.h"
+#include "datasets/enumerations.h"
+#include "datasets/layer_dataset.h"
+#include "datasets/object_support.h"
+#include "datasets/property_set_object.h"
+#include "datasets/text_out.h"
+
+#include "stelmar/dataset.h"
+#include "stelmar/workspace.h"
+
+#include <ogrsf_frmts.h>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <set>
+#include <stdexcept>
+
+namespace host {
+namespace {
+
+// File geodatabases of the current format report release 10.0.
+constexpr LONG gdb_major = 10;
+constexpr LONG gdb_minor = 0;
+
+class workspace_object final
+    : public com_object<workspace_object, stelmar::dataset, stelmar::workspace, stelmar::gdb_release> {
+public:
+    workspace_object(std::shared_ptr<store_handle> store, std::string catalog_path)
+        : store_(std::move(store)), catalog_path_(std::move(catalog_path))
+    {
+    }
+
+    HRESULT QueryInterface(REFIID riid, void** object) override
+    {
+        if (riid == winc::iid_of<stelmar::gdb_release>() && store_->kind() != store_kind::file_gdb) {
+            if (object != nullptr) *object = nullptr;
+            return E_NOINTERFACE;
+        }
+        return com_object::QueryInterface(riid, object);
+    }
+
+    HRESULT get_type(LONG* type) override { return put_long(stelmar::dataset_type::container, type); }
+    HRESULT get_name(BSTR* name) override { return put_utf8(store_->path().filename().string(), name); }
+
+    HRESULT get_can_delete(VARIANT_BOOL* can_delete) override
+    {
+        if (can_delete == nullptr) return E_POINTER;
+        std::error_code error;
+        const bool present = !store_->removed() && std::filesystem::exists(store_->path(), error);
+        return put_bool(present && parent_writable(), can_delete);
+    }
+
+    HRESULT delete_dataset() override
+    {
+        return guarded([&] {
+            const std::filesystem::path& path = store_->path();
+            std::error_code error;
+            if (store_->removed() || !std::filesystem::exists(path, error))
+                throw std::runtime_error(path.string() + " no longer exists");
+            if (!parent_writable())
+                return report_failure(E_ACCESSDENIED, "cannot delete " + path.string() + ": its folder is read-only");
+            store_->mark_removed();
+            if (store_->kind() == store_kind::sqlite) {
+                for (const char* side : {"-wal", "-shm", "-journal"})
+                    std::filesystem::remove(path.string() + side, error);
+                std::filesystem::remove(path, error);
+            } else {
+                std::filesystem::remove_all(path, error);
+            }
+            if (error) return report_failure(E_FAIL, "cannot delete " + path.string() + ": " + error.message());
+            return S_OK;
+        });
+    }
+
+    // A workspace's connection property: the store it reads.
+    HRESULT get_property_set(stelmar::property_set** properties) override
+    {
+        return guarded([&] {
+            property_list list;
+            list.emplace_back(u"DATABASE", CComVariant(widen_lossy(catalog_path_).c_str()));
+            return make_property_set(std::move(list), properties);
+        });
+    }
+
+    HRESULT get_dataset_names(LONG type, stelmar::enum_dataset_name** names) override
+    {
+        if (names == nullptr) return E_POINTER;
+        *names = nullptr;
+        return guarded([&] {
+            if (store_->removed()) throw std::runtime_error(store_->path().string() + " no longer exists");
+            std::vector<named_type> children =
+                store_->kind() == store_kind::folder ? folder_children(store_->path()) : store_children();
+            if (type != stelmar::dataset_type::any)
+                std::erase_if(children, [&](const named_type& child) { return child.type != type; });
+            return make_name_enumeration(children, names);
+        });
+    }
+
+    HRESULT get_path_name(BSTR* path) override { return put_utf8(catalog_path_, path); }
+
+    HRESULT get_workspace_type(LONG* type) override
+    {
+        return put_long(store_->kind() == store_kind::folder ? stelmar::workspace_type::folder
+                                                             : stelmar::workspace_type::geodatabase,
+                        type);
+    }
+
+    HRESULT get_major_version(LONG* major) override { return put_long(gdb_major, major); }
+    HRESULT get_minor_version(LONG* minor) override { return put_long(gdb_minor, minor); }
+
+private:
+    // Feature datasets, then the feature classes and tables outside them.
+    std::vector<named_type> store_children() const
+    {
+        std::vector<named_type> feature_datasets, feature_classes, tables;
+        std::set<std::string> inside;
+        for (const std::string& fds : store_->feature_datasets()) {
+            feature_datasets.push_back({fds, stelmar::dataset_type::feature_dataset});
+            for (std::string& member : store_->members_of(fds)) inside.insert(std::move(member));
+        }
+        for (const std::string& name : store_->layer_names()) {
+            if (inside.contains(name)) continue;
+            OGRLayer* layer = store_->find_layer(name);
+            const bool has_geometry = layer != nullptr && layer->GetLayerDefn()->GetGeomFieldCount() > 0;
+            (has_geometry ? feature_classes : tables)
+                .push_back({name, has_geometry ? stelmar::dataset_type::feature_class : stelmar::dataset_type::table});
+        }
+        const auto by_name = [](const named_type& a, const named_type& b) { return name_before(a.name, b.name); };
+        std::vector<named_type> all;
+        for (auto* group : {&feature_datasets, &feature_classes, &tables}) {
+            std::ranges::sort(*group, by_name);
+            all.insert(all.end(), group->begin(), group->end());
+        }
+        return all;
+    }
+
+    bool parent_writable() const
+    {
+        std::filesystem::path parent = store_->path().parent_path();
+        if (parent.empty()) parent = ".";
+        return ::access(parent.c_str(), W_OK) == 0;
+    }
+
+    std::shared_ptr<store_handle> store_;
+    std::string catalog_path_;
+};
+
+} // namespace
+
+HRESULT open_workspace(std::shared_ptr<store_handle> store, std::string catalog_path, REFIID riid, void** out)
+{
+    return workspace_object::create_instance(riid, out, std::move(store), std::move(catalog_path));
+}
+
+} // namespace host

@@ -1,0 +1,19 @@
+// The host's open map: the named members that in-process callers reach by
+// name. One map per process, filled by the host application.
+#pragma once
+
+#include "winc/atl.h"
+
+#include <string_view>
+
+namespace host {
+
+// Adds or replaces the member of that name (ASCII case ignored).
+void add_map_member(std::u16string_view name, IUnknown* member);
+// True when a member of that name was removed.
+bool remove_map_member(std::u16string_view name);
+void clear_map();
+// The member of that name; null when there is none.
+CComPtr<IUnknown> find_map_member(std::u16string_view name);
+
+} // namespace host

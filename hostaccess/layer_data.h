@@ -1,0 +1,30 @@
+// The data behind what a lookup found: the raster dataset of a raster or
+// image layer, the feature class of a feature layer (or the object itself),
+// and the table of either.
+#pragma once
+
+#include "winc/atl.h"
+
+namespace stelmar {
+struct feature_class;
+struct raster_dataset;
+struct table;
+} // namespace stelmar
+
+namespace tess {
+
+// The raster dataset behind a raster layer or an image layer, into `out`
+// (which must be empty). Every object on the way is released; only `out`
+// holds a new reference.
+bool layer_raster(IUnknown* object, CComPtr<stelmar::raster_dataset>& out);
+
+// The feature class that the object is, or that a feature layer shows: what
+// its display draws first, else the layer's own feature class. `out` (may be
+// null; must be empty) receives it.
+bool layer_table(IUnknown* object, CComPtr<stelmar::feature_class>* out = nullptr);
+
+// The table interface of the feature class layer_table finds (true even when
+// that feature class has none), or else of the object itself.
+bool table_behind(IUnknown* object, CComPtr<stelmar::table>* out = nullptr);
+
+} // namespace tess
