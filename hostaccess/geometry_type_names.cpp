@@ -3,10 +3,10 @@
 namespace tess {
 
 const std::array<const char*, geometry_type_count> geometry_type_names = {
-    "Null",    "Point",       "Multipoint",   "Polyline",    "Polygon",       "Envelope",
-    "Path",    "Any",         "8",            "MultiPatch",  "10",            "Ring",
-    "12",      "Line",        "CircularArc",  "Bezier3Curve", "EllipticArc",  "Bag",
-    "TriangleStrip", "TriangleFan", "Ray",    "Sphere",      "Triangles",
+    "Null",       "Point",       "Multipoint",   "Polyline",     "Polygon",       "Envelope",
+    "Path",       "Any",         "8",            "MultiPatch",   "10",            "Ring",
+    "12",         "Line",        "CircularArc",  "Bezier3Curve", "EllipticArc",   "Bag",
+    "TriangleStrip", "TriangleFan", "Ray",       "Sphere",       "Triangles",
 };
 
 std::string geometry_type_name(int code)

@@ -48,10 +48,8 @@ std::unique_ptr<OGRGeometry> as_polyline(std::unique_ptr<OGRGeometry> shape)
 {
     const OGRwkbGeometryType type = flat(*shape);
     if (!has_arcs(*shape)) {
-        if (type != wkbLineString && type != wkbLinearRing && type != wkbMultiLineString) {
-            if (type == wkbCircularString || type == wkbCompoundCurve || type == wkbMultiCurve)
-                shape = linearised(*shape);
-        }
+        if (type == wkbCircularString || type == wkbCompoundCurve || type == wkbMultiCurve)
+            shape = linearised(*shape);
         if (shape == nullptr) return nullptr;
         if (flat(*shape) == wkbLinearRing) {
             shape.reset(OGRCurve::CastToLineString(shape.release()->toCurve()));

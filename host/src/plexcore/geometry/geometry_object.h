@@ -32,11 +32,13 @@ HRESULT make_geometry(LONG type, std::unique_ptr<OGRGeometry> shape, bool has_z,
 
 // The OGR geometry inside one of Plexcore's geometries, owned by it and valid
 // while the caller holds `shape` and does not change it; null for a null
-// pointer and for geometries Plexcore did not make. Polylines hold a
-// MultiLineString (MultiCurve when they have curves), polygons a MultiPolygon
-// (MultiSurface of CurvePolygons when they have curves); an empty geometry is
-// an empty one of those (an empty point an empty OGRPoint). The OGR geometry
-// carries no spatial reference of its own: ask the host geometry for it.
+// pointer and for geometries Plexcore did not make. Points hold an OGRPoint,
+// multipoints an OGRMultiPoint, polylines a MultiLineString (a MultiCurve of
+// LineStrings and CompoundCurves when they have arcs), polygons a
+// MultiPolygon (a MultiSurface of Polygons and CurvePolygons when they have
+// arcs); an empty geometry is an empty one of those (an empty point has x and
+// y NaN). Z/M flags are the geometry's awareness. The OGR geometry carries no
+// spatial reference of its own: ask the host geometry for it.
 const OGRGeometry* ogr_geometry(stelmar::geometry* shape);
 
 } // namespace host
