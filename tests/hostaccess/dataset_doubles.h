@@ -398,6 +398,26 @@ public:
         fields.CopyTo(out);
         return S_OK;
     }
+    HRESULT search(stelmar::query_filter*, VARIANT_BOOL, stelmar::cursor** out) override
+    {
+        *out = nullptr;
+        return E_NOTIMPL;
+    }
+    HRESULT select(stelmar::query_filter*, LONG, LONG, IUnknown*, stelmar::selection_set** out) override
+    {
+        *out = nullptr;
+        return E_NOTIMPL;
+    }
+    HRESULT insert(VARIANT_BOOL, stelmar::insert_cursor** out) override
+    {
+        *out = nullptr;
+        return E_NOTIMPL;
+    }
+    HRESULT create_row_buffer(stelmar::row_buffer** out) override
+    {
+        *out = nullptr;
+        return E_NOTIMPL;
+    }
     // feature class
     HRESULT get_shape_type(LONG* out) override
     {
@@ -636,6 +656,11 @@ public:
     HRESULT open_image_service(BSTR url, IUnknown** found) override
     {
         return look_up("service:", services, url, found);
+    }
+    HRESULT get_selected_ids(IUnknown*, stelmar::enum_ids** ids) override
+    {
+        *ids = nullptr;
+        return S_FALSE;
     }
 
     std::map<std::u16string, CComPtr<IUnknown>> layers, members, paths, services;

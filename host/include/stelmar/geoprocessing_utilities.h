@@ -9,6 +9,8 @@ namespace stelmar {
 // Created per call (class geoprocessing_utilities). Each lookup gives S_OK +
 // a new reference when it finds something, else S_FALSE + null (or a failure
 // HRESULT + null with the host's description in the thread's error object).
+struct enum_ids;
+
 struct geoprocessing_utilities : IUnknown {
     WINC_IID("CC4A2E8C-0A4E-4215-8CB5-DDB005736121");
     // A layer of the open map by name: the object answers layer.
@@ -27,6 +29,10 @@ struct geoprocessing_utilities : IUnknown {
     virtual HRESULT open_from_path(BSTR path, IUnknown** found) = 0;
     // The stand-in host has no network: S_FALSE + null for every URL.
     virtual HRESULT open_image_service(BSTR url, IUnknown** found) = 0;
+    // The ids selected in a layer or table view of the open map (an object
+    // answering layer_selection): S_OK + an enumeration (possibly of no id)
+    // when the user made a selection, S_FALSE + null when there is none.
+    virtual HRESULT get_selected_ids(IUnknown* layer, enum_ids** ids) = 0;
 };
 
 } // namespace stelmar

@@ -33,6 +33,7 @@
 #include "stelmar/mosaic_dataset.h"
 #include "stelmar/names.h"
 #include "stelmar/property_set.h"
+#include "stelmar/query.h"
 #include "stelmar/raster_dataset.h"
 #include "stelmar/table.h"
 #include "stelmar/workspace.h"

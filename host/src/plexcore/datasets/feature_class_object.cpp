@@ -60,6 +60,23 @@ public:
     {
         return guarded([&] { return layer_fields(ref_, collection); });
     }
+    HRESULT search(stelmar::query_filter* filter, VARIANT_BOOL recycling, stelmar::cursor** rows) override
+    {
+        return guarded([&] { return layer_search(ref_, filter, recycling, rows); });
+    }
+    HRESULT select(stelmar::query_filter* filter, LONG kind, LONG option, IUnknown* workspace,
+                   stelmar::selection_set** selection) override
+    {
+        return guarded([&] { return layer_select(ref_, filter, kind, option, workspace, selection); });
+    }
+    HRESULT insert(VARIANT_BOOL buffered, stelmar::insert_cursor** rows) override
+    {
+        return guarded([&] { return layer_insert(ref_, buffered, rows); });
+    }
+    HRESULT create_row_buffer(stelmar::row_buffer** buffer) override
+    {
+        return guarded([&] { return layer_create_row_buffer(ref_, buffer); });
+    }
 
     HRESULT get_shape_type(LONG* type) override
     {

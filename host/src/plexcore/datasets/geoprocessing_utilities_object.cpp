@@ -29,6 +29,13 @@ public:
         return S_FALSE;
     }
 
+    HRESULT get_selected_ids(IUnknown*, stelmar::enum_ids** ids) override
+    {
+        if (ids == nullptr) return E_POINTER;
+        *ids = nullptr;
+        return S_FALSE;
+    }
+
 private:
     static HRESULT find_member(BSTR name, bool layers, IUnknown** found)
     {

@@ -18,6 +18,14 @@
 
 class OGRLayer;
 
+namespace stelmar {
+struct cursor;
+struct insert_cursor;
+struct query_filter;
+struct row_buffer;
+struct selection_set;
+} // namespace stelmar
+
 namespace host {
 
 // A layer by name in its store. The layer is looked up on each use, so that
@@ -68,6 +76,14 @@ HRESULT layer_metadata(const layer_ref& ref, stelmar::property_set** items);
 HRESULT layer_fields(const layer_ref& ref, stelmar::fields** collection);
 HRESULT layer_spatial_reference(const layer_ref& ref, stelmar::spatial_reference** reference);
 HRESULT layer_extent(const layer_ref& ref, stelmar::envelope** extent);
+// Reading rows (stelmar::table::search and select).
+HRESULT layer_search(const layer_ref& ref, stelmar::query_filter* filter, VARIANT_BOOL recycling,
+                     stelmar::cursor** rows);
+HRESULT layer_select(const layer_ref& ref, stelmar::query_filter* filter, LONG kind, LONG option,
+                     IUnknown* workspace, stelmar::selection_set** selection);
+// Writing rows (stelmar::table::insert and create_row_buffer).
+HRESULT layer_insert(const layer_ref& ref, VARIANT_BOOL buffered, stelmar::insert_cursor** rows);
+HRESULT layer_create_row_buffer(const layer_ref& ref, stelmar::row_buffer** buffer);
 
 // A property set of GDAL's "KEY=VALUE" metadata list; S_FALSE and null for
 // an empty list.
