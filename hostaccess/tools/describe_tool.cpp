@@ -8,32 +8,21 @@
 //
 // Without --library the library is taken from ../lib beside this program.
 // Exits 1 when a path does not open.
-#include "host_api.h"
+#include "tool_library.h"
 
 #include "winc/platform.h"
 #include "winc/text.h"
 
-#include <dlfcn.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <string>
-#include <system_error>
 #include <utility>
 #include <vector>
 
 namespace {
-
-std::filesystem::path default_library_path()
-{
-    std::error_code error;
-    const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
-    if (error) return "sablon_nuvex.so";
-    return self.parent_path().parent_path() / "lib" / "sablon_nuvex.so";
-}
 
 std::string utf8(std::u16string_view text) { return winc::utf16_to_utf8(text); }
 
@@ -177,7 +166,7 @@ private:
 
 int main(int argc, char** argv)
 {
-    std::string library = default_library_path().string();
+    std::string library = tess::tools::default_library_path().string();
     std::vector<std::u16string> paths;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--library") == 0 && i + 1 < argc)
@@ -190,25 +179,11 @@ int main(int argc, char** argv)
         return 2;
     }
 
-    void* handle = dlopen(library.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (!handle) {
-        std::fprintf(stderr, "Failed to load '%s': %s\n", library.c_str(), dlerror());
-        return 2;
-    }
-    auto entry = reinterpret_cast<tess::api_function>(dlsym(handle, "api"));
-    if (!entry) {
-        std::fprintf(stderr, "'%s' has no export 'api'\n", library.c_str());
-        return 2;
-    }
-    tess::host_api* host = entry(false);
-    if (!host) {
-        std::fprintf(stderr, "COM could not be initialised on this thread\n");
-        return 2;
-    }
+    tess::host_api* host = tess::tools::load_host_api(library);
+    if (!host) return 2;
     // Binding first, as the R package library does before any dataset call.
-    const tess::host_status_record* status = host->host_status();
-    if (!status->message.empty() && status->message.front() == u'-') {
-        std::fprintf(stderr, "%s\n", utf8(std::u16string_view(status->message).substr(1)).c_str());
+    if (const auto failure = tess::tools::binding_failure(*host)) {
+        std::fprintf(stderr, "%s\n", failure->c_str());
         return 2;
     }
 

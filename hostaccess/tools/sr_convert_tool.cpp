@@ -7,28 +7,17 @@
 // Without a library path the library is taken from ../lib beside this
 // program; without codes 4326 and 32611 are converted. Exits 1 when a
 // conversion gives nothing.
-#include "host_api.h"
+#include "tool_library.h"
 
 #include "winc/text.h"
 
-#include <dlfcn.h>
 
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <string>
-#include <system_error>
 #include <vector>
 
 namespace {
-
-std::filesystem::path default_library_path()
-{
-    std::error_code error;
-    const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
-    if (error) return "sablon_nuvex.so";
-    return self.parent_path().parent_path() / "lib" / "sablon_nuvex.so";
-}
 
 // WKT runs to a few hundred characters; its start shows what it is.
 std::string shortened(const std::string& text)
@@ -83,7 +72,7 @@ bool convert_proj4(tess::host_api& host, const std::string& proj4)
 
 int main(int argc, char** argv)
 {
-    std::string library = default_library_path().string();
+    std::string library = tess::tools::default_library_path().string();
     std::vector<int32_t> codes;
     for (int i = 1; i < argc; ++i) {
         if (is_code(argv[i]))
@@ -100,20 +89,10 @@ int main(int argc, char** argv)
     // the projection engine reads it next, so here the report is only noise.
     setenv("CPL_LOG", "/dev/null", 0);
 
-    void* handle = dlopen(library.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (!handle) {
-        std::fprintf(stderr, "Failed to load '%s': %s\n", library.c_str(), dlerror());
-        return 2;
-    }
-    auto entry = reinterpret_cast<tess::api_function>(dlsym(handle, "api"));
-    tess::host_api* host = entry ? entry(false) : nullptr;
-    if (!host) {
-        std::fprintf(stderr, "'%s' gives no host interface\n", library.c_str());
-        return 2;
-    }
-    const tess::host_status_record* status = host->host_status();
-    if (!status->message.empty() && status->message.front() == u'-') {
-        std::printf("%s\n", winc::utf16_to_utf8(std::u16string_view(status->message).substr(1)).c_str());
+    tess::host_api* host = tess::tools::load_host_api(library);
+    if (!host) return 2;
+    if (const auto failure = tess::tools::binding_failure(*host)) {
+        std::fprintf(stdout, "%s\n", failure->c_str());
         return 1;
     }
 

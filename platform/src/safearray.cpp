@@ -7,6 +7,8 @@
 #include "winc/safearray.h"
 #include "winc/variant.h"
 
+#include "value_size.h"
+
 #include <atomic>
 #include <cstring>
 
@@ -41,45 +43,6 @@ GUID stored_iid(SAFEARRAY* psa)
     GUID g;
     std::memcpy(&g, raw(psa) - iid_offset, sizeof g);
     return g;
-}
-
-// 0 for a type a SAFEARRAY cannot hold here.
-ULONG element_size(VARTYPE vt)
-{
-    switch (vt) {
-    case VT_I1:
-    case VT_UI1:
-        return 1;
-    case VT_I2:
-    case VT_UI2:
-    case VT_BOOL:
-        return 2;
-    case VT_I4:
-    case VT_UI4:
-    case VT_INT:
-    case VT_UINT:
-    case VT_R4:
-    case VT_ERROR:
-        return 4;
-    case VT_I8:
-    case VT_UI8:
-    case VT_R8:
-    case VT_CY:
-    case VT_DATE:
-        return 8;
-    case VT_BSTR:
-    case VT_UNKNOWN:
-    case VT_DISPATCH:
-    case VT_INT_PTR:
-    case VT_UINT_PTR:
-        return sizeof(void*);
-    case VT_DECIMAL:
-        return sizeof(DECIMAL);
-    case VT_VARIANT:
-        return sizeof(VARIANT);
-    default:
-        return 0;
-    }
 }
 
 USHORT features_for(VARTYPE vt)
@@ -198,7 +161,7 @@ extern "C" HRESULT SafeArrayAllocDescriptor(UINT dims, SAFEARRAY** out)
 extern "C" HRESULT SafeArrayAllocDescriptorEx(VARTYPE vt, UINT dims, SAFEARRAY** out)
 {
     if (out) *out = nullptr;
-    ULONG size = element_size(vt);
+    ULONG size = winc::detail::value_size(vt);
     if (!size) return E_INVALIDARG;
     HRESULT hr = SafeArrayAllocDescriptor(dims, out);
     if (FAILED(hr)) return hr;

@@ -1,6 +1,8 @@
 // VARIANT lifetime: init, clear, deep copy. Conversions live in variant_convert.cpp.
 #include "winc/variant.h"
 
+#include "value_size.h"
+
 #include <cstring>
 
 namespace {
@@ -42,33 +44,6 @@ bool valid_type(VARTYPE vt)
     VARTYPE base = vt & VT_TYPEMASK;
     if (!(vt & (VT_ARRAY | VT_BYREF))) return base == VT_EMPTY || base == VT_NULL || value_type(base);
     return value_type(base) || base == VT_VARIANT;
-}
-
-// Bytes of the value a VT_BYREF pointer refers to, for non-array, non-VARIANT types.
-size_t referenced_size(VARTYPE base)
-{
-    switch (base) {
-    case VT_I1:
-    case VT_UI1:
-        return 1;
-    case VT_I2:
-    case VT_UI2:
-    case VT_BOOL:
-        return 2;
-    case VT_I4:
-    case VT_UI4:
-    case VT_INT:
-    case VT_UINT:
-    case VT_R4:
-    case VT_ERROR:
-        return 4;
-    case VT_BSTR:
-    case VT_UNKNOWN:
-    case VT_DISPATCH:
-        return sizeof(void*);
-    default:
-        return 8;
-    }
 }
 
 // Deep copy of a valid src into dst, whose old contents are ignored.
@@ -163,7 +138,7 @@ extern "C" HRESULT VariantCopyInd(VARIANT* dst, const VARIANTARG* src)
     } else if (base == VT_DECIMAL) {
         referenced.decVal = *src->pdecVal; // overlays vt, which is set below
     } else {
-        std::memcpy(&referenced.llVal, src->byref, referenced_size(base));
+        std::memcpy(&referenced.llVal, src->byref, winc::detail::value_size(base));
     }
     if (base != VT_VARIANT) referenced.vt = base;
     VARIANT copy;

@@ -113,6 +113,16 @@ fake_ptr<T> make(Args&&... args)
     return fake_ptr<T>(new T(std::forward<Args>(args)...));
 }
 
+// A getter's answer: S_OK and a new reference to `held`, or `missing` and
+// null when the double holds nothing.
+template <class T, class Out> HRESULT hand_out(const CComPtr<T>& held, Out** out, HRESULT missing)
+{
+    *out = nullptr;
+    if (!held) return missing;
+    held.CopyTo(out);
+    return S_OK;
+}
+
 inline BSTR copy_bstr(const std::u16string& text)
 {
     return SysAllocStringLen(text.data(), static_cast<UINT>(text.size()));
@@ -385,18 +395,12 @@ public:
     }
     HRESULT get_property_set(stelmar::property_set** out) override
     {
-        *out = nullptr;
-        if (!properties) return S_FALSE;
-        properties.CopyTo(out);
-        return S_OK;
+        return hand_out(properties, out, S_FALSE);
     }
     // table
     HRESULT get_fields(stelmar::fields** out) override
     {
-        *out = nullptr;
-        if (!fields) return E_FAIL;
-        fields.CopyTo(out);
-        return S_OK;
+        return hand_out(fields, out, E_FAIL);
     }
     HRESULT search(stelmar::query_filter*, VARIANT_BOOL, stelmar::cursor** out) override
     {
@@ -437,25 +441,16 @@ public:
     // geodataset and envelope
     HRESULT get_spatial_reference(stelmar::spatial_reference** out) override
     {
-        *out = nullptr;
-        if (!reference) return S_FALSE;
-        reference.CopyTo(out);
-        return S_OK;
+        return hand_out(reference, out, S_FALSE);
     }
     HRESULT get_extent(stelmar::envelope** out) override
     {
-        *out = nullptr;
-        if (!extent) return E_FAIL;
-        extent.CopyTo(out);
-        return S_OK;
+        return hand_out(extent, out, E_FAIL);
     }
     // metadata
     HRESULT get_metadata(stelmar::property_set** out) override
     {
-        *out = nullptr;
-        if (!metadata_items) return S_FALSE;
-        metadata_items.CopyTo(out);
-        return S_OK;
+        return hand_out(metadata_items, out, S_FALSE);
     }
     // geodatabase release
     HRESULT get_major_version(LONG* out) override
@@ -490,10 +485,7 @@ public:
     // mosaic dataset
     HRESULT get_catalog(stelmar::feature_class** out) override
     {
-        *out = nullptr;
-        if (!catalog) return S_FALSE;
-        catalog.CopyTo(out);
-        return S_OK;
+        return hand_out(catalog, out, S_FALSE);
     }
     // workspace
     HRESULT get_dataset_names(LONG filter, stelmar::enum_dataset_name** out) override
@@ -517,10 +509,7 @@ public:
     // feature dataset
     HRESULT get_subsets(stelmar::enum_dataset** out) override
     {
-        *out = nullptr;
-        if (!subsets) return E_FAIL;
-        subsets.CopyTo(out);
-        return S_OK;
+        return hand_out(subsets, out, E_FAIL);
     }
 
     LONG type;
@@ -564,10 +553,7 @@ class fake_display final : public fake_com<stelmar::display> {
 public:
     HRESULT get_data(IUnknown** out) override
     {
-        *out = nullptr;
-        if (!data) return S_FALSE;
-        data.CopyTo(out);
-        return S_OK;
+        return hand_out(data, out, S_FALSE);
     }
     CComPtr<IUnknown> data;
 };
@@ -601,31 +587,19 @@ public:
     }
     HRESULT get_feature_class(stelmar::feature_class** out) override
     {
-        *out = nullptr;
-        if (!feature_class) return S_FALSE;
-        feature_class.CopyTo(out);
-        return S_OK;
+        return hand_out(feature_class, out, S_FALSE);
     }
     HRESULT get_display(stelmar::display** out) override
     {
-        *out = nullptr;
-        if (!display) return S_FALSE;
-        display.CopyTo(out);
-        return S_OK;
+        return hand_out(display, out, S_FALSE);
     }
     HRESULT get_data(IUnknown** out) override
     {
-        *out = nullptr;
-        if (!raster_data) return S_FALSE;
-        raster_data.CopyTo(out);
-        return S_OK;
+        return hand_out(raster_data, out, S_FALSE);
     }
     HRESULT get_raster(IUnknown** out) override
     {
-        *out = nullptr;
-        if (!raster) return S_FALSE;
-        raster.CopyTo(out);
-        return S_OK;
+        return hand_out(raster, out, S_FALSE);
     }
 
     bool valid = true;

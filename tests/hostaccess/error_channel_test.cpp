@@ -207,7 +207,7 @@ TEST(boundary, void_body_reports_too)
 
 // The operations whose services are not built yet give their failure result
 // and leave nothing in the channel.
-TEST(host_api_slots, unbuilt_operations_give_their_failure_result)
+TEST(host_api_slots, operations_before_binding_fail_and_leave_no_error_object)
 {
     host_api& h = host();
     EXPECT_EQ(h.make_tool_parameters(nullptr, nullptr), nullptr);

@@ -1,8 +1,7 @@
 // Layers with geometry: feature classes, at the top of a store or inside a
 // feature dataset.
-#include "datasets/layer_dataset.h"
+#include "datasets/layer_object.h"
 
-#include "com_object.h"
 #include "datasets/feature_dataset_object.h"
 #include "datasets/field_types.h"
 #include "datasets/object_support.h"
@@ -18,34 +17,11 @@
 namespace host {
 
 class feature_class_object final
-    : public com_object<feature_class_object, stelmar::dataset, stelmar::geodataset, stelmar::table,
-                        stelmar::feature_class, stelmar::metadata>,
-      public ogr_table {
+    : public layer_object<feature_class_object, stelmar::geodataset, stelmar::feature_class> {
 public:
-    explicit feature_class_object(layer_ref ref) : ref_(std::move(ref)) {}
+    static constexpr LONG dataset_type = stelmar::dataset_type::feature_class;
 
-    const layer_ref& source() const override { return ref_; }
-
-    HRESULT QueryInterface(REFIID riid, void** object) override
-    {
-        if (riid == winc::iid_of<stelmar::metadata>() && !layer_has_metadata(ref_)) {
-            if (object != nullptr) *object = nullptr;
-            return E_NOINTERFACE;
-        }
-        return com_object::QueryInterface(riid, object);
-    }
-
-    HRESULT get_type(LONG* type) override { return put_long(stelmar::dataset_type::feature_class, type); }
-    HRESULT get_name(BSTR* name) override { return put_utf8(ref_.name, name); }
-    HRESULT get_can_delete(VARIANT_BOOL* can_delete) override
-    {
-        return guarded([&] { return layer_can_delete(ref_, can_delete); });
-    }
-    HRESULT delete_dataset() override { return guarded([&] { return layer_delete(ref_); }); }
-    HRESULT get_property_set(stelmar::property_set** properties) override
-    {
-        return empty_properties(properties);
-    }
+    explicit feature_class_object(layer_ref ref) : layer_object(std::move(ref)) {}
 
     HRESULT get_spatial_reference(stelmar::spatial_reference** reference) override
     {
@@ -54,28 +30,6 @@ public:
     HRESULT get_extent(stelmar::envelope** extent) override
     {
         return guarded([&] { return layer_extent(ref_, extent); });
-    }
-
-    HRESULT get_fields(stelmar::fields** collection) override
-    {
-        return guarded([&] { return layer_fields(ref_, collection); });
-    }
-    HRESULT search(stelmar::query_filter* filter, VARIANT_BOOL recycling, stelmar::cursor** rows) override
-    {
-        return guarded([&] { return layer_search(ref_, filter, recycling, rows); });
-    }
-    HRESULT select(stelmar::query_filter* filter, LONG kind, LONG option, IUnknown* workspace,
-                   stelmar::selection_set** selection) override
-    {
-        return guarded([&] { return layer_select(ref_, filter, kind, option, workspace, selection); });
-    }
-    HRESULT insert(VARIANT_BOOL buffered, stelmar::insert_cursor** rows) override
-    {
-        return guarded([&] { return layer_insert(ref_, buffered, rows); });
-    }
-    HRESULT create_row_buffer(stelmar::row_buffer** buffer) override
-    {
-        return guarded([&] { return layer_create_row_buffer(ref_, buffer); });
     }
 
     HRESULT get_shape_type(LONG* type) override
@@ -105,13 +59,6 @@ public:
         });
     }
 
-    HRESULT get_metadata(stelmar::property_set** items) override
-    {
-        return guarded([&] { return layer_metadata(ref_, items); });
-    }
-
-private:
-    layer_ref ref_;
 };
 
 ogr_table* ogr_table_of(IUnknown* object)
