@@ -28,6 +28,7 @@ demo: build
 	@scripts/demo.sh $(BUILD)
 
 bench: build
+	@scripts/install-deps.sh bench
 	@scripts/run-bench.sh $(BUILD)
 
 clean:

@@ -4,6 +4,7 @@
 #include "dataset_description.h"
 #include "dataset_type_names.h"
 #include "layer_data.h"
+#include "select_rows.h"
 #include "spatial_reference.h"
 #include "variant_results.h"
 
@@ -143,11 +144,13 @@ children_list host_dataset_object::children() noexcept
     return guarded(children_list(), [&] { return list_children(opened_); });
 }
 
-std::vector<column_record*> host_dataset_object::select(const std::vector<wide_string>&, const wide_string&, bool,
-                                                        const sr_spec&, bool, int) noexcept
+std::vector<column_record*> host_dataset_object::select(const std::vector<wide_string>& fields,
+                                                        const wide_string& where_clause, bool selected,
+                                                        const sr_spec& sr, bool densify, int geometry_format) noexcept
 {
-    // Row selection comes with its own work; until then nothing is selected.
-    return {};
+    return guarded(std::vector<column_record*>(), [&] {
+        return select_rows(*this, fields, where_clause, selected, sr, densify, geometry_format);
+    });
 }
 
 dataset_object* wrap_dataset(IUnknown* object)

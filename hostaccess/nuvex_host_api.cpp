@@ -1,6 +1,7 @@
 #include "nuvex_host_api.h"
 
 #include "boundary.h"
+#include "create_table.h"
 #include "dataset_by_path.h"
 #include "error_channel.h"
 #include "host_binding.h"
@@ -69,9 +70,9 @@ public:
         return guarded<dataset_object*>(nullptr, [&] { return tess::open_dataset(path); });
     }
 
-    table_writer* create_table(const wide_string&, const shape_spec&, bool) noexcept override
+    table_writer* create_table(const wide_string& path, const shape_spec& shape, bool validate) noexcept override
     {
-        return guarded<table_writer*>(nullptr, [] { return nullptr; });
+        return guarded<table_writer*>(nullptr, [&] { return tess::create_table(path, shape, validate); });
     }
 
     raster_object* open_raster(dataset_object*, const std::vector<int32_t>&) noexcept override

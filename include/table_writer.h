@@ -28,8 +28,15 @@ public:
     // The writer's own string, valid until the writer is destroyed.
     virtual const std::string* last_error() = 0;
 
+    // Set by close when the host could not write the rows it still held
+    // buffered; its text is then in the error channel. Not a slot: the
+    // operations above stay the whole table.
+    bool rows_lost() const { return rows_lost_; }
+
 protected:
     ~table_writer() = default;
+
+    bool rows_lost_ = false;
 };
 
 } // namespace tess

@@ -4,16 +4,8 @@
 
 namespace tess::r::routines {
 
-SEXP tess_write(SEXP, SEXP) { return R_NilValue; }
-SEXP tess_fromWkt2P4(SEXP) { return R_NilValue; }
-SEXP tess_fromP42Wkt(SEXP) { return R_NilValue; }
 SEXP tess_getEnv() { return R_NilValue; }
-SEXP tess_delete(SEXP) { return R_NilValue; }
 SEXP tess_portal(SEXP, SEXP, SEXP, SEXP) { return R_NilValue; }
-SEXP dataset_open(SEXP, SEXP) { return R_NilValue; }
-SEXP dataset_type(SEXP) { return R_NilValue; }
-SEXP table_select(SEXP, SEXP, SEXP) { return R_NilValue; }
-SEXP container_children(SEXP) { return R_NilValue; }
 SEXP raster_create(SEXP, SEXP, SEXP) { return R_NilValue; }
 SEXP raster_sr(SEXP) { return R_NilValue; }
 SEXP raster_rasterinfo(SEXP) { return R_NilValue; }

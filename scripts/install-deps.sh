@@ -2,6 +2,10 @@
 # Installs the Debian packages the project builds, tests and runs with.
 # Idempotent: it asks apt only for what is missing, and refreshes the package
 # lists only then, so a machine that has everything passes in a second.
+#
+#   scripts/install-deps.sh         the build, test and demo set
+#   scripts/install-deps.sh bench   that set plus what the benchmarks compare
+#                                   against (sf and terra for R)
 set -euo pipefail
 
 packages=(
@@ -10,6 +14,14 @@ packages=(
   r-base-dev r-cran-tinytest
   libgdal-dev gdal-bin libproj-dev proj-bin
 )
+
+# Optional sets, named on the command line.
+for set_name in "$@"; do
+  case "$set_name" in
+    bench) packages+=(r-cran-sf r-cran-terra) ;;
+    *) echo "unknown package set: $set_name (known: bench)" >&2; exit 2 ;;
+  esac
+done
 
 missing=()
 for p in "${packages[@]}"; do

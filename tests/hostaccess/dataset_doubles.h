@@ -636,6 +636,21 @@ public:
         *ids = nullptr;
         return S_FALSE;
     }
+    HRESULT make_feature_class_name(BSTR, stelmar::dataset_name** name) override
+    {
+        *name = nullptr;
+        return E_NOTIMPL;
+    }
+    HRESULT make_table_name(BSTR, stelmar::dataset_name** name) override
+    {
+        *name = nullptr;
+        return E_NOTIMPL;
+    }
+    HRESULT make_dataset_name(BSTR, stelmar::dataset_name** name) override
+    {
+        *name = nullptr;
+        return E_NOTIMPL;
+    }
 
     std::map<std::u16string, CComPtr<IUnknown>> layers, members, paths, services;
     std::vector<std::string> calls;

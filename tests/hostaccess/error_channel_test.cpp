@@ -215,7 +215,6 @@ TEST(host_api_slots, operations_before_binding_fail_and_leave_no_error_object)
     EXPECT_FALSE(h.dataset_exists(u"/data/a.gdb"));
     EXPECT_FALSE(h.delete_dataset(u"/data/a.gdb"));
     EXPECT_EQ(h.open_dataset(u"/data/a.gdb/roads"), nullptr);
-    EXPECT_EQ(h.create_table(u"/data/a.gdb/roads", shape_spec{}, true), nullptr);
     EXPECT_EQ(h.open_raster(nullptr, {1}), nullptr);
     EXPECT_EQ(h.create_raster(u"/data/a.tif", 0, 0, 1, 1, 2, 2, 1, 3, 0, sr_spec{}), nullptr);
     std::u16string token;
@@ -223,6 +222,8 @@ TEST(host_api_slots, operations_before_binding_fail_and_leave_no_error_object)
     VARIANT status = h.portal_status();
     EXPECT_EQ(status.vt, VT_NULL);
     EXPECT_FALSE(thread_has_error_object());
+    // Making a container is file-system work that can fail with its own text.
+    EXPECT_EQ(h.create_table(u"/nonexistent-root/a.gdb/roads", shape_spec{}, true), nullptr);
 }
 
 } // namespace

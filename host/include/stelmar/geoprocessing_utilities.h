@@ -10,6 +10,7 @@ namespace stelmar {
 // a new reference when it finds something, else S_FALSE + null (or a failure
 // HRESULT + null with the host's description in the thread's error object).
 struct enum_ids;
+struct dataset_name;
 
 struct geoprocessing_utilities : IUnknown {
     WINC_IID("CC4A2E8C-0A4E-4215-8CB5-DDB005736121");
@@ -33,6 +34,23 @@ struct geoprocessing_utilities : IUnknown {
     // answering layer_selection): S_OK + an enumeration (possibly of no id)
     // when the user made a selection, S_FALSE + null when there is none.
     virtual HRESULT get_selected_ids(IUnknown* layer, enum_ids** ids) = 0;
+    // Name objects (names.h) for a POSIX catalog path, made by parsing it
+    // alone: the dataset, its container and the folder holding that need not
+    // exist. The container is the first element, from the root, ending in
+    // ".gdb", ".gpkg" or ".sqlite" (ASCII case ignored); without one it is
+    // the folder the last element lies in (workspace_type::folder). Below a
+    // ".gdb" may follow [name] or [feature dataset, name]; below a ".gpkg" or
+    // ".sqlite" only [name]. The name text is the last element as given
+    // (extension and case kept). S_OK + the name; a path of no such form
+    // (empty, the root, a container alone, deeper elements): S_FALSE + null.
+    // A new feature class: the name answers feature_class_name as well; type
+    // dataset_type::feature_class.
+    virtual HRESULT make_feature_class_name(BSTR path, dataset_name** name) = 0;
+    // A new table: type dataset_type::table. Tables do not lie in feature
+    // datasets: a path at that level gives S_FALSE + null.
+    virtual HRESULT make_table_name(BSTR path, dataset_name** name) = 0;
+    // Any dataset, e.g. a raster to be made; type dataset_type::any.
+    virtual HRESULT make_dataset_name(BSTR path, dataset_name** name) = 0;
 };
 
 } // namespace stelmar

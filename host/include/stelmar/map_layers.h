@@ -4,6 +4,7 @@
 #pragma once
 
 #include "winc/unknown.h"
+#include "winc/safearray.h"
 #include "winc/types.h"
 
 namespace stelmar {
@@ -80,6 +81,11 @@ struct map_registration : IUnknown {
     // S_OK when removed, S_FALSE when no member has that name.
     virtual HRESULT remove(BSTR name) = 0;
     virtual HRESULT clear() = 0;
+    // The user's selection in the feature layer `name`: a VT_I4 vector of
+    // row ids (possibly empty: a selection of nothing); null clears it (no
+    // selection). E_INVALIDARG for a name that is no feature layer or another
+    // array type.
+    virtual HRESULT select_ids(BSTR name, SAFEARRAY* ids) = 0;
 };
 
 } // namespace stelmar

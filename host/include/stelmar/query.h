@@ -14,9 +14,11 @@ struct fields;
 // every field.
 struct query_filter : IUnknown {
     WINC_IID("7CC5D0FE-B38E-4238-8A11-B9C4A34D82F5");
-    // Field names separated by "," (no blanks), or "*" / empty for all. Only
-    // these fields need be fetched; the cursor's fields still list every
-    // field of the table, so lookups by name keep working.
+    // Field names separated by "," (no blanks), or "*" / empty for all;
+    // names match without regard to ASCII case and names of no field are
+    // ignored. Only these fields (and the object id) are fetched; the
+    // cursor's fields still list every field of the table, so lookups by
+    // name keep working, and the others read VT_NULL. Never part of SQL text.
     virtual HRESULT put_sub_fields(BSTR names) = 0;
     virtual HRESULT get_sub_fields(BSTR* names) = 0;
     // A where clause in the dialect of the workspace's driver (OGR SQL for
@@ -49,7 +51,8 @@ struct row : IUnknown {
     // Double (and 64-bit integers), VT_BSTR for String, GUID, GlobalID and
     // XML, VT_DATE (an OLE date) for Date, VT_UNKNOWN holding a geometry for
     // the geometry field; Blob fields give VT_ARRAY | VT_UI1. E_INVALIDARG for
-    // an index outside the fields. `value` must be empty on entry.
+    // an index outside the fields, E_UNEXPECTED once the cursor is past its
+    // last row. `value` must be empty on entry.
     virtual HRESULT get_value(LONG index, VARIANT* value) = 0;
     // The object id of the row.
     virtual HRESULT get_oid(LONG* oid) = 0;
@@ -77,7 +80,7 @@ struct selection_set : IUnknown {
     virtual HRESULT add(LONG id) = 0;
     virtual HRESULT get_count(LONG* count) = 0;
     // The rows of the set that match the filter (null filter: all of them),
-    // in id order.
+    // in id order; ids of rows that no longer exist are passed over.
     virtual HRESULT search(query_filter* filter, VARIANT_BOOL recycling, cursor** rows) = 0;
     virtual HRESULT get_ids(enum_ids** ids) = 0;
 };

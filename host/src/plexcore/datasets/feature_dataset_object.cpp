@@ -11,11 +11,14 @@
 #include "datasets/text_out.h"
 #include "spatial_reference/spatial_reference_object.h"
 
+#include "stelmar/feature_class.h"
 #include "stelmar/feature_dataset.h"
+#include "writing/dataset_creation.h"
 
 #include <ogrsf_frmts.h>
 
 #include <algorithm>
+#include <memory>
 #include <stdexcept>
 
 namespace host {
@@ -23,7 +26,7 @@ namespace {
 
 class feature_dataset_object final
     : public com_object<feature_dataset_object, stelmar::dataset, stelmar::geodataset,
-                        stelmar::feature_dataset> {
+                        stelmar::feature_dataset, stelmar::feature_class_container> {
 public:
     feature_dataset_object(std::shared_ptr<store_handle> store, std::string name)
         : store_(std::move(store)), name_(std::move(name))
@@ -114,6 +117,21 @@ public:
         });
     }
 
+    HRESULT create_feature_class(BSTR name, stelmar::fields* fields, stelmar::uid* class_id,
+                                 stelmar::uid* extension_class_id, LONG feature_type, BSTR shape_field_name, BSTR,
+                                 stelmar::feature_class** made) override
+    {
+        if (made == nullptr) return E_POINTER;
+        *made = nullptr;
+        return guarded([&] {
+            if (!exists()) throw std::runtime_error("the feature dataset '" + name_ + "' no longer exists");
+            creation_request request{name, fields, class_id, extension_class_id, true, feature_type,
+                                     shape_field_name};
+            return create_dataset(store_, name_, request, winc::iid_of<stelmar::feature_class>(),
+                                  reinterpret_cast<void**>(made));
+        });
+    }
+
 private:
     bool exists() const { return store_->find_feature_dataset(name_).has_value(); }
 
@@ -125,16 +143,25 @@ private:
         return names;
     }
 
-    const OGRSpatialReference* shared_srs() const
+    // The members' reference, or for a feature dataset without members the
+    // one the catalog records for it.
+    const OGRSpatialReference* shared_srs()
     {
         for (const std::string& member : members())
             if (OGRLayer* layer = store_->find_layer(member))
                 if (const OGRSpatialReference* srs = defined_srs(layer->GetSpatialRef())) return srs;
-        return nullptr;
+        const std::string wkt = feature_dataset_wkt(*store_, name_);
+        if (wkt.empty()) return nullptr;
+        recorded_ = std::make_unique<OGRSpatialReference>();
+        recorded_->SetAxisMappingStrategy(OAMS_TRADITIONAL_GIS_ORDER);
+        gdal_quiet quiet;
+        if (recorded_->importFromWkt(wkt.c_str()) != OGRERR_NONE) return nullptr;
+        return defined_srs(recorded_.get());
     }
 
     std::shared_ptr<store_handle> store_;
     std::string name_;
+    std::unique_ptr<OGRSpatialReference> recorded_;
 };
 
 } // namespace

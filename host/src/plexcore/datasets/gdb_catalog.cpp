@@ -26,12 +26,6 @@ struct xml_deleter {
 };
 using xml_ptr = std::unique_ptr<CPLXMLNode, xml_deleter>;
 
-OGRLayer* catalog_table(const store_handle& store, const char* name)
-{
-    if (store.kind() != store_kind::file_gdb || store.gdal() == nullptr || store.removed()) return nullptr;
-    return store.gdal()->GetLayerByName(name);
-}
-
 // Visits each catalog row whose Name is `name` (the catalog keeps names as
 // created; the host matches them without regard to case).
 template <class Visit> void for_each_item(OGRLayer& items, std::string_view name, Visit&& visit)
@@ -44,21 +38,31 @@ template <class Visit> void for_each_item(OGRLayer& items, std::string_view name
     items.ResetReading();
 }
 
+const catalog_entry* find_entry(const catalog_snapshot& catalog, std::string_view name, bool feature_dataset)
+{
+    for (const catalog_entry& entry : catalog.entries)
+        if (entry.is_feature_dataset == feature_dataset && same_name(entry.name, name)) return &entry;
+    return nullptr;
+}
+
+xml_ptr parse_definition(const std::string& definition)
+{
+    xml_ptr tree{CPLParseXMLString(definition.c_str())};
+    if (tree) CPLStripXMLNamespace(tree.get(), nullptr, TRUE);
+    return tree;
+}
+
 } // namespace
 
 std::map<std::string, LONG> catalog_field_types(const store_handle& store, std::string_view layer)
 {
     std::map<std::string, LONG> types;
+    const auto catalog = store.catalog();
+    if (!catalog) return types;
+    const catalog_entry* entry = find_entry(*catalog, layer, false);
+    if (entry == nullptr || entry->definition.empty()) return types;
     gdal_quiet quiet;
-    OGRLayer* items = catalog_table(store, "GDB_Items");
-    if (items == nullptr || items->GetLayerDefn()->GetFieldIndex("Definition") < 0) return types;
-    std::string definition;
-    for_each_item(*items, layer, [&](OGRFeature& row) {
-        if (definition.empty()) definition = row.GetFieldAsString("Definition");
-    });
-    xml_ptr tree{CPLParseXMLString(definition.c_str())};
-    if (!tree) return types;
-    CPLStripXMLNamespace(tree.get(), nullptr, TRUE);
+    xml_ptr tree = parse_definition(entry->definition);
     for (CPLXMLNode* top = tree.get(); top != nullptr; top = top->psNext) {
         CPLXMLNode* list = CPLGetXMLNode(top, "GPFieldInfoExs");
         if (list == nullptr) continue;
@@ -72,14 +76,15 @@ std::map<std::string, LONG> catalog_field_types(const store_handle& store, std::
     return types;
 }
 
-std::vector<catalog_entry> catalog_entries(const store_handle& store)
+catalog_snapshot read_catalog(GDALDataset& store)
 {
     // The item type of feature datasets in the catalog.
     constexpr std::string_view feature_dataset_type = "{74737149-DCB5-4257-8904-B9724E32A530}";
-    std::vector<catalog_entry> entries;
+    catalog_snapshot catalog;
     gdal_quiet quiet;
-    OGRLayer* items = catalog_table(store, "GDB_Items");
-    if (items == nullptr) return entries;
+    OGRLayer* items = store.GetLayerByName("GDB_Items");
+    if (items == nullptr) return catalog;
+    const bool has_definition = items->GetLayerDefn()->GetFieldIndex("Definition") >= 0;
     items->ResetReading();
     while (feature_ptr row{items->GetNextFeature()}) {
         const std::string path = row->GetFieldAsString("Path");
@@ -91,17 +96,39 @@ std::vector<catalog_entry> catalog_entries(const store_handle& store)
         // "\fds\name" inside a feature dataset, "\name" at the top level.
         const std::size_t split = path.find('\\', 1);
         if (!entry.is_feature_dataset && split != std::string::npos) entry.feature_dataset = path.substr(1, split - 1);
-        entries.push_back(std::move(entry));
+        if (has_definition) entry.definition = row->GetFieldAsString("Definition");
+        catalog.entries.push_back(std::move(entry));
     }
     items->ResetReading();
-    return entries;
+    return catalog;
 }
 
-void remove_feature_dataset_entry(const store_handle& store, std::string_view name)
+std::vector<catalog_entry> catalog_entries(const store_handle& store)
+{
+    const auto catalog = store.catalog();
+    return catalog ? catalog->entries : std::vector<catalog_entry>();
+}
+
+std::string feature_dataset_wkt(const store_handle& store, std::string_view name)
+{
+    const auto catalog = store.catalog();
+    if (!catalog) return {};
+    const catalog_entry* entry = find_entry(*catalog, name, true);
+    if (entry == nullptr || entry->definition.empty()) return {};
+    gdal_quiet quiet;
+    xml_ptr tree = parse_definition(entry->definition);
+    for (CPLXMLNode* top = tree.get(); top != nullptr; top = top->psNext) {
+        const char* wkt = CPLGetXMLValue(top, "SpatialReference.WKT", nullptr);
+        if (wkt != nullptr && *wkt != '\0') return wkt;
+    }
+    return {};
+}
+
+void remove_catalog_rows(GDALDataset& store, std::string_view name)
 {
     gdal_quiet quiet;
-    OGRLayer* items = catalog_table(store, "GDB_Items");
-    OGRLayer* relations = catalog_table(store, "GDB_ItemRelationships");
+    OGRLayer* items = store.GetLayerByName("GDB_Items");
+    OGRLayer* relations = store.GetLayerByName("GDB_ItemRelationships");
     if (items == nullptr || relations == nullptr)
         throw std::runtime_error("the geodatabase catalog cannot be read");
     std::vector<GIntBig> rows;
@@ -125,6 +152,12 @@ void remove_feature_dataset_entry(const store_handle& store, std::string_view na
             throw std::runtime_error(quiet.message("cannot update the geodatabase catalog"));
     relations->SyncToDisk();
     items->SyncToDisk();
+}
+
+void remove_feature_dataset_entry(store_handle& store, std::string_view name)
+{
+    if (store.kind() != store_kind::file_gdb) throw std::runtime_error("the store has no feature datasets");
+    store.edit_store([&](GDALDataset& side) { remove_catalog_rows(side, name); });
 }
 
 } // namespace host

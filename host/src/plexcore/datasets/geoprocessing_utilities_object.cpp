@@ -1,11 +1,16 @@
 // The geoprocessing utilities: a dataset by the text a user gives.
 #include "com_object.h"
 #include "datasets/catalog_path.h"
+#include "datasets/id_enumeration.h"
+#include "datasets/object_support.h"
 #include "datasets/text_out.h"
+#include "open_map/layer_objects.h"
 #include "open_map/map_members.h"
+#include "writing/catalog_names.h"
 
 #include "stelmar/geoprocessing_utilities.h"
 #include "stelmar/map_layers.h"
+#include "stelmar/query.h"
 
 namespace host {
 namespace {
@@ -29,11 +34,33 @@ public:
         return S_FALSE;
     }
 
-    HRESULT get_selected_ids(IUnknown*, stelmar::enum_ids** ids) override
+    // Only Plexcore's own layers carry a selection; any other object that
+    // answers the marker has none to give.
+    HRESULT get_selected_ids(IUnknown* layer, stelmar::enum_ids** ids) override
     {
         if (ids == nullptr) return E_POINTER;
         *ids = nullptr;
-        return S_FALSE;
+        if (!CComQIPtr<stelmar::layer_selection>(layer))
+            return report_failure(E_INVALIDARG, u"only layers of the open map have selected ids");
+        return guarded([&] {
+            const selectable_layer* selectable = selectable_layer_of(layer);
+            auto selection = selectable ? selectable->selection() : std::nullopt;
+            if (!selection) return S_FALSE;
+            return make_id_enumeration(std::move(*selection), ids);
+        });
+    }
+
+    HRESULT make_feature_class_name(BSTR path, stelmar::dataset_name** name) override
+    {
+        return make_catalog_name(view_of(path), catalog_name_kind::feature_class, name);
+    }
+    HRESULT make_table_name(BSTR path, stelmar::dataset_name** name) override
+    {
+        return make_catalog_name(view_of(path), catalog_name_kind::table, name);
+    }
+    HRESULT make_dataset_name(BSTR path, stelmar::dataset_name** name) override
+    {
+        return make_catalog_name(view_of(path), catalog_name_kind::any, name);
     }
 
 private:

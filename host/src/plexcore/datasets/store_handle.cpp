@@ -7,6 +7,7 @@
 #include <gdal_priv.h>
 #include <ogrsf_frmts.h>
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -44,6 +45,12 @@ GDALDataset* open_gdal(const std::filesystem::path& path, store_kind kind, bool 
     return GDALDataset::FromHandle(GDALOpenEx(path.c_str(), flags, drivers, nullptr, nullptr));
 }
 
+// By the effective user, as the process will write.
+bool may_write_path(const std::filesystem::path& path)
+{
+    return ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0;
+}
+
 } // namespace
 
 store_handle::store_handle(std::filesystem::path path, store_kind kind, GDALDataset* dataset, bool writable)
@@ -53,10 +60,109 @@ store_handle::store_handle(std::filesystem::path path, store_kind kind, GDALData
 
 store_handle::~store_handle()
 {
-    if (dataset_ != nullptr) {
-        gdal_quiet quiet;
-        GDALClose(GDALDataset::ToHandle(dataset_));
+    gdal_quiet quiet;
+    // Rows held back are the user's data: commit them with the last object.
+    if (in_transaction_ && dataset_ != nullptr) dataset_->CommitTransaction();
+    if (dataset_ != nullptr) GDALClose(GDALDataset::ToHandle(dataset_));
+    for (GDALDataset* old : retired_) GDALClose(GDALDataset::ToHandle(old));
+}
+
+GDALDataset& store_handle::for_update()
+{
+    if (removed_) throw std::runtime_error(path_.string() + " no longer exists");
+    if (dataset_ == nullptr) throw std::runtime_error(path_.string() + " is not a store of datasets");
+    if (writable_) return *dataset_;
+    gdal_quiet quiet;
+    GDALDataset* updated = open_gdal(path_, kind_, true);
+    if (updated == nullptr) throw std::runtime_error(quiet.message("cannot write to " + path_.string()));
+    retired_.push_back(dataset_);
+    dataset_ = updated;
+    writable_ = true;
+    catalog_.reset();
+    return *dataset_;
+}
+
+void store_handle::hold_rows()
+{
+    if (kind_ != store_kind::sqlite || in_transaction_) return;
+    gdal_quiet quiet;
+    in_transaction_ = for_update().StartTransaction(FALSE) == OGRERR_NONE;
+    held_rows_ = 0;
+}
+
+void store_handle::row_held()
+{
+    if (!in_transaction_) return;
+    if (++held_rows_ >= rows_per_commit_) {
+        commit_rows();
+        hold_rows();
     }
+}
+
+void store_handle::commit_rows()
+{
+    if (dataset_ == nullptr || removed_) return;
+    gdal_quiet quiet;
+    if (kind_ == store_kind::sqlite) {
+        if (!in_transaction_) return;
+        // GDAL ends its transaction whether or not the commit succeeds.
+        in_transaction_ = false;
+        held_rows_ = 0;
+        if (dataset_->CommitTransaction() != OGRERR_NONE)
+            throw std::runtime_error(quiet.message("cannot commit the rows to " + path_.string()));
+        return;
+    }
+    if (kind_ == store_kind::file_gdb && writable_) {
+        dataset_->FlushCache(false);
+        if (CPLGetLastErrorType() >= CE_Failure)
+            throw std::runtime_error(quiet.message("cannot write the rows to " + path_.string()));
+    }
+}
+
+std::shared_ptr<const catalog_snapshot> store_handle::catalog() const
+{
+    if (kind_ != store_kind::file_gdb || dataset_ == nullptr || removed_) return nullptr;
+    if (catalog_) return catalog_;
+    gdal_quiet quiet;
+    // What the handle wrote reaches the catalog's files only when flushed.
+    if (catalog_written_ && writable_) dataset_->FlushCache(false);
+    catalog_written_ = false;
+    GDALDataset* fresh = open_gdal(path_, kind_, false);
+    if (fresh == nullptr) return std::make_shared<const catalog_snapshot>();
+    std::shared_ptr<const catalog_snapshot> read;
+    try {
+        read = std::make_shared<const catalog_snapshot>(read_catalog(*fresh));
+    } catch (...) {
+        GDALClose(GDALDataset::ToHandle(fresh));
+        throw;
+    }
+    GDALClose(GDALDataset::ToHandle(fresh));
+    catalog_ = read;
+    return read;
+}
+
+void store_handle::catalog_changed() const
+{
+    catalog_.reset();
+    catalog_written_ = true;
+}
+
+void store_handle::edit_store(const std::function<void(GDALDataset&)>& edit)
+{
+    GDALDataset& own = for_update();
+    end_transaction();
+    gdal_quiet quiet;
+    own.FlushCache(false);
+    GDALDataset* side = open_gdal(path_, kind_, true);
+    if (side == nullptr) throw std::runtime_error(quiet.message("cannot write to " + path_.string()));
+    catalog_.reset();
+    try {
+        edit(*side);
+    } catch (...) {
+        GDALClose(GDALDataset::ToHandle(side));
+        throw;
+    }
+    GDALClose(GDALDataset::ToHandle(side));
 }
 
 void store_handle::mark_removed()
@@ -97,8 +203,8 @@ std::vector<std::string> store_handle::feature_datasets() const
     if (kind_ != store_kind::file_gdb || dataset_ == nullptr || removed_) return names;
     // From the catalog, not GDAL's groups: OpenFileGDB's groups keep
     // pointers to layers deleted through the handle.
-    for (catalog_entry& entry : catalog_entries(*this))
-        if (entry.is_feature_dataset) names.push_back(std::move(entry.name));
+    for (const catalog_entry& entry : catalog_entries(*this))
+        if (entry.is_feature_dataset) names.push_back(entry.name);
     return names;
 }
 
@@ -155,7 +261,7 @@ std::shared_ptr<store_handle> open_store(const std::filesystem::path& path, stor
         gdal_quiet quiet;
         // Update mode when the store allows it, so that writers and deletes
         // share this handle; opening for update changes nothing on disk.
-        const bool may_write = kind != store_kind::raster_file && ::access(path.c_str(), W_OK) == 0;
+        const bool may_write = kind != store_kind::raster_file && may_write_path(path);
         if (may_write) dataset = open_gdal(path, kind, true);
         writable = dataset != nullptr;
         if (dataset == nullptr) {
@@ -167,7 +273,7 @@ std::shared_ptr<store_handle> open_store(const std::filesystem::path& path, stor
             throw std::runtime_error(quiet.message("cannot open " + path.string()));
         }
     } else {
-        writable = ::access(path.c_str(), W_OK) == 0;
+        writable = may_write_path(path);
     }
     std::unique_ptr<store_handle> owner;
     try {

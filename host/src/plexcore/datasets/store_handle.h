@@ -5,6 +5,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -15,6 +16,8 @@ class GDALDataset;
 class OGRLayer;
 
 namespace host {
+
+struct catalog_snapshot;
 
 enum class store_kind {
     file_gdb,   // a .gdb folder, through OpenFileGDB
@@ -53,12 +56,55 @@ public:
     // The feature dataset holding `layer`, or nullopt at the top level.
     std::optional<std::string> feature_dataset_of(std::string_view layer) const;
 
+    // ---- writing
+    // The handle in update mode. A store opened read-only is reopened for
+    // update here; the read-only GDAL dataset stays open, unused, until the
+    // handle goes, so that layers readers still hold stay valid, and every
+    // object of the store works on the new one from then on. Throws
+    // std::runtime_error with GDAL's text when the store cannot be written.
+    GDALDataset& for_update();
+
+    // Rows per transaction of buffered inserts (workspace_setting).
+    long rows_per_commit() const { return rows_per_commit_; }
+    void set_rows_per_commit(long rows) { rows_per_commit_ = rows; }
+    // GeoPackage/SQLite: buffered rows go into one transaction of the store,
+    // shared by every cursor of it. hold_rows opens it (a store that refuses
+    // one stores rows at once); row_held counts a row into it and commits at
+    // rows_per_commit. No-ops for file geodatabases.
+    void hold_rows();
+    void row_held();
+    // Commits the open transaction (GeoPackage/SQLite) or flushes GDAL's
+    // caches to disk (file geodatabase). Throws std::runtime_error with the
+    // driver's text when that fails.
+    void commit_rows();
+    // Before a schema change: the open transaction is committed.
+    void end_transaction() { commit_rows(); }
+
+    // File geodatabases: the catalog as on disk, including what this handle
+    // wrote (the handle's caches are flushed before it is read). Read through
+    // a second, read-only GDAL dataset, because OpenFileGDB's own view of its
+    // system tables does not follow what the handle writes; kept until
+    // catalog_changed. Null for other stores.
+    std::shared_ptr<const catalog_snapshot> catalog() const;
+    // After a change of the catalog through this handle (a new layer).
+    void catalog_changed() const;
+    // Runs `edit` on a second, short-lived update-mode GDAL dataset of the
+    // store (after flushing this handle) and then forgets the cached catalog:
+    // edits of the system tables go through a view that matches the disk.
+    void edit_store(const std::function<void(GDALDataset&)>& edit);
+
 private:
     std::filesystem::path path_;
     store_kind kind_;
     GDALDataset* dataset_;
     bool writable_;
     bool removed_ = false;
+    std::vector<GDALDataset*> retired_; // read-only datasets replaced by for_update
+    long rows_per_commit_ = 1000;
+    bool in_transaction_ = false;
+    long held_rows_ = 0;
+    mutable std::shared_ptr<const catalog_snapshot> catalog_;
+    mutable bool catalog_written_ = false;
 };
 
 // The live handle of `path` or a newly opened one. Throws std::runtime_error

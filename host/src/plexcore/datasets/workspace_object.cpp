@@ -9,7 +9,12 @@
 #include "datasets/text_out.h"
 
 #include "stelmar/dataset.h"
+#include "stelmar/feature_class.h"
+#include "stelmar/table.h"
+#include "stelmar/feature_workspace.h"
 #include "stelmar/workspace.h"
+#include "stelmar/workspace_edit.h"
+#include "writing/dataset_creation.h"
 
 #include <ogrsf_frmts.h>
 
@@ -26,17 +31,32 @@ namespace {
 constexpr LONG gdb_major = 10;
 constexpr LONG gdb_minor = 0;
 
+class store_workspace {
+public:
+    virtual const std::shared_ptr<store_handle>& store() const = 0;
+
+protected:
+    ~store_workspace() = default;
+};
+
 class workspace_object final
-    : public com_object<workspace_object, stelmar::dataset, stelmar::workspace, stelmar::gdb_release> {
+    : public com_object<workspace_object, stelmar::dataset, stelmar::workspace, stelmar::gdb_release,
+                        stelmar::feature_workspace, stelmar::workspace_edit, stelmar::workspace_setting,
+                        stelmar::workspace_properties>,
+      public store_workspace {
 public:
     workspace_object(std::shared_ptr<store_handle> store, std::string catalog_path)
         : store_(std::move(store)), catalog_path_(std::move(catalog_path))
     {
     }
 
+    const std::shared_ptr<store_handle>& store() const override { return store_; }
+
     HRESULT QueryInterface(REFIID riid, void** object) override
     {
-        if (riid == winc::iid_of<stelmar::gdb_release>() && store_->kind() != store_kind::file_gdb) {
+        // Release numbers are a file geodatabase's; folders make no tables.
+        if ((riid == winc::iid_of<stelmar::gdb_release>() && store_->kind() != store_kind::file_gdb) ||
+            (riid == winc::iid_of<stelmar::feature_workspace>() && store_->kind() == store_kind::folder)) {
             if (object != nullptr) *object = nullptr;
             return E_NOINTERFACE;
         }
@@ -112,6 +132,57 @@ public:
     HRESULT get_major_version(LONG* major) override { return put_long(gdb_major, major); }
     HRESULT get_minor_version(LONG* minor) override { return put_long(gdb_minor, minor); }
 
+    // feature workspace
+    HRESULT open_feature_dataset(BSTR name, stelmar::feature_dataset** opened) override
+    {
+        return open_feature_dataset_named(store_, name, opened);
+    }
+    HRESULT create_feature_dataset(BSTR name, stelmar::spatial_reference* reference,
+                                   stelmar::feature_dataset** made) override
+    {
+        return host::create_feature_dataset(store_, name, reference, made);
+    }
+    HRESULT create_table(BSTR name, stelmar::fields* fields, stelmar::uid* class_id,
+                         stelmar::uid* extension_class_id, BSTR, stelmar::table** made) override
+    {
+        creation_request request{name, fields, class_id, extension_class_id, false, 0, nullptr};
+        return create_dataset(store_, "", request, winc::iid_of<stelmar::table>(), reinterpret_cast<void**>(made));
+    }
+    HRESULT create_feature_class(BSTR name, stelmar::fields* fields, stelmar::uid* class_id,
+                                 stelmar::uid* extension_class_id, LONG feature_type, BSTR shape_field_name, BSTR,
+                                 stelmar::feature_class** made) override
+    {
+        creation_request request{name, fields, class_id, extension_class_id, true, feature_type, shape_field_name};
+        return create_dataset(store_, "", request, winc::iid_of<stelmar::feature_class>(),
+                              reinterpret_cast<void**>(made));
+    }
+
+    // Both ends of a writer's session make its rows durable; neither undoes
+    // any.
+    HRESULT finish_writing() override { return make_durable(); }
+    HRESULT abandon_writing() override { return make_durable(); }
+
+    HRESULT get_rows_per_commit(LONG* rows) override { return put_long(LONG(store_->rows_per_commit()), rows); }
+    HRESULT put_rows_per_commit(LONG rows) override
+    {
+        if (rows < 1) return report_failure(E_INVALIDARG, u"rows per commit must be at least 1");
+        store_->set_rows_per_commit(rows);
+        return S_OK;
+    }
+
+    HRESULT get_property(LONG group, LONG id, VARIANT* value) override
+    {
+        if (value == nullptr) return E_POINTER;
+        if (group != stelmar::workspace_property::group_capabilities ||
+            id != stelmar::workspace_property::high_precision || store_->kind() != store_kind::file_gdb) {
+            VariantInit(value);
+            return S_FALSE;
+        }
+        value->vt = VT_BOOL;
+        value->boolVal = VARIANT_TRUE;
+        return S_OK;
+    }
+
 private:
     // Feature datasets, then the feature classes and tables outside them.
     std::vector<named_type> store_children() const
@@ -138,6 +209,15 @@ private:
         return all;
     }
 
+    HRESULT make_durable()
+    {
+        return guarded([&] {
+            if (store_->kind() == store_kind::folder || store_->removed()) return S_OK;
+            store_->commit_rows();
+            return S_OK;
+        });
+    }
+
     bool parent_writable() const
     {
         std::filesystem::path parent = store_->path().parent_path();
@@ -154,6 +234,15 @@ private:
 HRESULT open_workspace(std::shared_ptr<store_handle> store, std::string catalog_path, REFIID riid, void** out)
 {
     return workspace_object::create_instance(riid, out, std::move(store), std::move(catalog_path));
+}
+
+std::shared_ptr<store_handle> store_of_workspace(IUnknown* object)
+{
+    if (object == nullptr) return nullptr;
+    CComPtr<IUnknown> identity;
+    if (FAILED(object->QueryInterface(IID_IUnknown, reinterpret_cast<void**>(&identity)))) return nullptr;
+    auto* found = dynamic_cast<store_workspace*>(identity.p);
+    return found != nullptr ? found->store() : nullptr;
 }
 
 } // namespace host

@@ -6,6 +6,9 @@
 
 #include "stelmar/colormap_access.h"
 #include "stelmar/feature_class.h"
+#include "stelmar/query.h"
+
+#include <mutex>
 
 namespace host {
 namespace {
@@ -25,8 +28,12 @@ private:
     CComPtr<IUnknown> data_;
 };
 
+// Its selection is the user's: set by the host application, read by
+// geoprocessing tools while they run.
 class feature_layer_object final
-    : public com_object<feature_layer_object, stelmar::layer, stelmar::feature_layer, stelmar::layer_display> {
+    : public com_object<feature_layer_object, stelmar::layer, stelmar::feature_layer, stelmar::layer_display,
+                        stelmar::layer_selection>,
+      public selectable_layer {
 public:
     feature_layer_object(layer_state state, stelmar::feature_class* data) : state_(std::move(state)), data_(data) {}
 
@@ -43,9 +50,22 @@ public:
                                                data_.p);
     }
 
+    void set_selection(std::optional<std::vector<LONG>> ids) override
+    {
+        std::lock_guard guard(lock_);
+        selection_ = std::move(ids);
+    }
+    std::optional<std::vector<LONG>> selection() const override
+    {
+        std::lock_guard guard(lock_);
+        return selection_;
+    }
+
 private:
     layer_state state_;
     CComPtr<stelmar::feature_class> data_;
+    mutable std::mutex lock_;
+    std::optional<std::vector<LONG>> selection_;
 };
 
 class raster_layer_object final
@@ -94,6 +114,12 @@ private:
 };
 
 } // namespace
+
+selectable_layer* selectable_layer_of(IUnknown* object)
+{
+    CComQIPtr<stelmar::layer_selection> marked(object);
+    return marked ? dynamic_cast<selectable_layer*>(marked.p) : nullptr;
+}
 
 HRESULT make_layer(std::u16string name, LONG kind, IUnknown* data, bool valid, IUnknown** out)
 {

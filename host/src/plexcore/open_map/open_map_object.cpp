@@ -10,6 +10,12 @@
 #include "stelmar/map_layers.h"
 #include "stelmar/raster_dataset.h"
 
+#include "winc/safearray.h"
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
 namespace host {
 namespace {
 
@@ -55,6 +61,42 @@ public:
     {
         clear_map();
         return S_OK;
+    }
+
+    HRESULT select_ids(BSTR name, SAFEARRAY* ids) override
+    {
+        return guarded([&] {
+            selectable_layer* layer = selectable_layer_of(find_map_member(view_of(name)));
+            if (layer == nullptr)
+                return report_failure(E_INVALIDARG, u"the open map has no feature layer '" +
+                                                        std::u16string(view_of(name)) + u"'");
+            if (ids == nullptr) {
+                layer->set_selection(std::nullopt);
+                return S_OK;
+            }
+            auto read = ids_of(ids);
+            if (!read) return report_failure(E_INVALIDARG, u"selected ids come as a vector of VT_I4");
+            layer->set_selection(std::move(*read));
+            return S_OK;
+        });
+    }
+
+private:
+    static std::optional<std::vector<LONG>> ids_of(SAFEARRAY* ids)
+    {
+        VARTYPE type = VT_EMPTY;
+        LONG lower = 0, upper = -1;
+        if (SafeArrayGetDim(ids) != 1 || FAILED(SafeArrayGetVartype(ids, &type)) || type != VT_I4 ||
+            FAILED(SafeArrayGetLBound(ids, 1, &lower)) || FAILED(SafeArrayGetUBound(ids, 1, &upper)))
+            return std::nullopt;
+        std::vector<LONG> values;
+        if (upper < lower) return values;
+        void* data = nullptr;
+        if (FAILED(SafeArrayAccessData(ids, &data))) return std::nullopt;
+        const auto* first = static_cast<const LONG*>(data);
+        values.assign(first, first + (std::int64_t(upper) - lower + 1));
+        SafeArrayUnaccessData(ids);
+        return values;
     }
 };
 

@@ -1,0 +1,91 @@
+#include "datasets/row_values.h"
+
+#include "datasets/ole_dates.h"
+#include "datasets/text_out.h"
+
+#include "winc/safearray.h"
+#include "winc/text.h"
+
+#include <ogr_api.h>
+#include <ogr_feature.h>
+
+#include <algorithm>
+#include <cstring>
+#include <limits>
+
+namespace host {
+
+void put_oid(int64_t id, VARIANT* out)
+{
+    if (id >= std::numeric_limits<LONG>::min() && id <= std::numeric_limits<LONG>::max())
+        put_i4(LONG(id), out);
+    else
+        put_r8(double(id), out);
+}
+
+HRESULT put_utf8_value(std::string_view text, VARIANT* out)
+{
+    BSTR made = nullptr;
+    // Most stored text is ASCII: widened straight into the BSTR.
+    const bool ascii = std::ranges::all_of(text, [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    if (ascii) {
+        made = SysAllocStringLen(nullptr, UINT(text.size()));
+        if (made == nullptr) return E_OUTOFMEMORY;
+        for (std::size_t i = 0; i < text.size(); ++i) made[i] = char16_t(text[i]);
+    } else {
+        const std::u16string wide = widen_lossy(text);
+        made = SysAllocStringLen(wide.data(), UINT(wide.size()));
+        if (made == nullptr) return E_OUTOFMEMORY;
+    }
+    out->vt = VT_BSTR;
+    out->bstrVal = made;
+    return S_OK;
+}
+
+HRESULT put_bytes(const std::uint8_t* bytes, std::size_t size, VARIANT* out)
+{
+    SAFEARRAY* array = SafeArrayCreateVector(VT_UI1, 0, ULONG(size));
+    if (array == nullptr) return E_OUTOFMEMORY;
+    if (size > 0) std::memcpy(array->pvData, bytes, size);
+    out->vt = VT_ARRAY | VT_UI1;
+    out->parray = array;
+    return S_OK;
+}
+
+HRESULT put_attribute(const OGRFeature& feature, const field_plan& field, VARIANT* out)
+{
+    // The raw field, not GetFieldAs*: those look the definition up again
+    // for every value.
+    const OGRField& raw = *feature.GetRawFieldRef(field.ogr_index);
+    if (OGR_RawField_IsUnset(&raw) || OGR_RawField_IsNull(&raw)) {
+        put_null(out);
+        return S_OK;
+    }
+    switch (field.kind) {
+    case value_kind::i2: put_i2(raw.Integer, out); return S_OK;
+    case value_kind::i4: put_i4(raw.Integer, out); return S_OK;
+    case value_kind::i64: put_r8(double(raw.Integer64), out); return S_OK;
+    case value_kind::r4: put_r4(float(raw.Real), out); return S_OK;
+    case value_kind::r8: put_r8(raw.Real, out); return S_OK;
+    case value_kind::text: return put_utf8_value(raw.String ? raw.String : "", out);
+    case value_kind::text_form: return put_utf8_value(feature.GetFieldAsString(field.ogr_index), out);
+    case value_kind::date:
+    case value_kind::time: {
+        const double clock = raw.Date.Hour * 3600.0 + raw.Date.Minute * 60.0 + double(raw.Date.Second);
+        if (field.kind == value_kind::time) {
+            put_date(ole_date(ole_day_zero, clock), out);
+            return S_OK;
+        }
+        const int64_t days = days_from_civil(raw.Date.Year, raw.Date.Month, raw.Date.Day);
+        if (field.early_dates_late && days < 0)
+            put_date(ole_date_of_seconds(double(days) * 86400.0 + clock - 1.0), out);
+        else
+            put_date(ole_date(days, clock), out);
+        return S_OK;
+    }
+    case value_kind::blob: return put_bytes(raw.Binary.paData, std::size_t(raw.Binary.nCount), out);
+    default: put_null(out); return S_OK;
+    }
+}
+
+} // namespace host

@@ -1,0 +1,109 @@
+# The demo's R part: what R code sees of the native half. It binds the
+# stand-in host, opens the generated stores, lists and describes what they
+# hold and selects rows in several forms, through the package's routines only.
+#
+#   Rscript scripts/demo.R CATALOG.gdb SAMPLE.gpkg OUTPUT_FOLDER
+args <- commandArgs(trailingOnly = TRUE)
+if (length(args) != 3) stop("usage: Rscript demo.R CATALOG.gdb SAMPLE.gpkg OUTPUT_FOLDER")
+catalog <- args[1]
+sample <- args[2]
+output <- args[3]
+suppressPackageStartupMessages(library(tesslink))
+
+say <- function(depth, ...) cat(strrep("  ", depth), ..., "\n", sep = "")
+shortened <- function(text, n = 60) ifelse(nchar(text) > n, paste0(substr(text, 1, n), "..."), text)
+named_values <- function(x)
+  paste(names(x), vapply(x, function(v) shortened(format(v, scientific = FALSE)), ""), sep = " ", collapse = ", ")
+
+open_dataset <- function(path) {
+  object <- new("dataset")
+  .Call("dataset.create", object)
+  ok <- tryCatch(.Call("dataset.open", object, path), error = function(e) conditionMessage(e))
+  if (!isTRUE(ok)) stop("cannot open ", path, ": ", ok)
+  object
+}
+
+# ---- binding
+status <- .Call("tess_initialize")
+if (!is.null(status$error)) stop("the host did not bind: ", status$error)
+say(0, "host bound: version ", status$version, ", installed in ", status$path)
+
+# ---- spatial references as text
+say(0, "spatial references:")
+say(1, "WKID 4326  -> ", .Call("tess_fromWkt2P4", 4326L))
+say(1, "WKID 32611 -> ", .Call("tess_fromWkt2P4", 32611L))
+say(1, "back to WKT -> ", shortened(.Call("tess_fromP42Wkt", .Call("tess_fromWkt2P4", 32611L))))
+
+# ---- what the stores hold
+describe <- function(path, name, depth) {
+  object <- open_dataset(path)
+  type <- .Call("dataset.type", object)
+  say(depth, name, " (", type, ")")
+  fields <- .Call("table.fields", object)
+  if (!is.null(fields)) say(depth + 1, "fields    ", paste(names(fields), fields, sep = ":", collapse = ", "))
+  shape <- .Call("feature_class.shape_info", object)
+  if (!is.null(shape)) say(depth + 1, "shape     ", shape$type, if (isTRUE(shape$hasZ)) " Z", if (isTRUE(shape$hasM)) " M")
+  extent <- .Call("dataset.extent", object)
+  if (!is.null(extent)) say(depth + 1, "extent    ", named_values(as.list(extent)))
+  sr <- .Call("dataset.sr", object)
+  if (!is.null(sr)) say(depth + 1, "sr        ", named_values(sr))
+  children <- .Call("container.children", object)
+  for (group in names(children))
+    for (child in children[[group]]) describe(file.path(path, child), child, depth + 1)
+}
+say(0, "datasets:")
+describe(catalog, basename(catalog), 1)
+describe(sample, basename(sample), 1)
+
+# ---- selections
+row_text <- function(v) {
+  if (is.null(v)) return("NULL")
+  if (is.raw(v)) return(paste0(length(v), " bytes ", paste(head(v, 5), collapse = " "), " ..."))
+  shortened(paste(format(v), collapse = " "))
+}
+# A geometry in coordinates or shape buffers is a named list of parts (x, y
+# or shape_buffer); WKB and JSON are lists with one element per row.
+first_rows <- function(column, n = 3) {
+  if (is.list(column) && !is.null(names(column)))
+    return(paste0("(", paste(names(column), vapply(column, first_rows, "", n = n), sep = ": ", collapse = "; "), ")"))
+  if (is.list(column)) return(paste(vapply(head(column, n), row_text, ""), collapse = " | "))
+  paste(format(head(column, n)), collapse = ", ")
+}
+show_selection <- function(title, columns) {
+  say(1, title, ": ", length(columns[[1]]), " rows")
+  for (name in names(columns)) {
+    say(2, name, " [", paste(class(columns[[name]]), collapse = "/"), "] ", first_rows(columns[[name]]))
+    wkid <- attr(columns[[name]], "WKID")
+    if (!is.null(wkid)) say(3, "in WKID ", wkid, ": ", shortened(attr(columns[[name]], "WKT")))
+  }
+}
+say(0, "selections:")
+points <- open_dataset(file.path(sample, "points"))
+fields <- c("name", "value", "count", "day", "geom")
+show_selection("points, coordinates", .Call("table.select", points, fields, list()))
+show_selection("points, WKB", .Call("table.select", points, c("count", "geom"), list(asWKB = TRUE)))
+show_selection("points where count > 2", .Call("table.select", points, c("count", "name"), list(where_clause = "count > 2")))
+show_selection("points in UTM zone 11 (WKID 32611)", .Call("table.select", points, c("count", "geom"), list(sr = 32611L)))
+parcels <- open_dataset(file.path(catalog, "network", "parcels"))
+show_selection("parcels, shape buffers", .Call("table.select", parcels, c("name", "Shape"), list()))
+show_selection("parcels, WKB", .Call("table.select", parcels, c("name", "Shape"), list(asWKB = TRUE)))
+show_selection("parcels, JSON", .Call("table.select", parcels, "Shape", list(asJson = TRUE)))
+
+# ---- writing data frames, read back
+say(0, "writing:")
+write_frame <- function(path, data, coords, shape_info)
+  .Call("tess_write", path, list(simplify = FALSE, shape_info = shape_info, data = data, coords = coords,
+                                 overwrite = FALSE))
+stations <- data.frame(
+  id = 1:4,
+  name = c("Aarau", "Z\u00fcrich", NA, "Bern"),
+  level = c(412.5, 408.25, NA, 540),
+  measured = as.POSIXct(c("2024-05-01 08:00:00", "2024-05-01 08:15:30", NA, "1969-07-20 20:17:40"), tz = "UTC"),
+  stringsAsFactors = FALSE)
+coords <- cbind(c(8.05, 8.54, 7.59, 7.45), c(47.39, 47.37, 47.56, 46.95), c(380, 410, 260, 540))
+targets <- c(file.path(output, "written.gdb", "network", "stations"), file.path(output, "written.gpkg", "stations"))
+for (target in targets) {
+  write_frame(target, stations, coords, list(type = "Point", hasZ = TRUE, WKID = 4326L))
+  say(1, "wrote ", nrow(stations), " rows to ", target, " (", .Call("dataset.type", open_dataset(target)), ")")
+  show_selection("read back", .Call("table.select", open_dataset(target), c(names(stations), "Shape"), list()))
+}

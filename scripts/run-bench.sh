@@ -1,0 +1,22 @@
+#!/usr/bin/env bash
+# Runs the benchmarks of a build, one step after another; a step that fails
+# is reported and the rest still run. Data sets are made on first use and
+# kept under <build>/bench-data.
+set -uo pipefail
+
+build=${1:-build}
+export WINC_REGISTRY_DIR=${WINC_REGISTRY_DIR:-$(cd "$build" && pwd)/registry}
+status=0
+
+step() {
+  echo "== $1"
+  shift
+  "$@" || { echo "!! failed: $*"; status=1; }
+}
+
+step "table selection against OGR (C++)" "$build"/bin/select_bench
+step "table selection from R against sf and terra" Rscript "$(dirname "$0")/../bench/select_bench.R" "$build"
+step "table writing against OGR (C++)" "$build"/bin/write_bench_ogr
+step "writing data frames from R against sf" Rscript "$(dirname "$0")/../bench/write_bench.R" "$build"
+
+exit $status

@@ -1,0 +1,94 @@
+// Reads a table or feature class back with plain GDAL, independently of the
+// host, and prints it in one stable text form for the writing tests:
+//   tess-readback STORE LAYER
+// STORE is the .gdb folder or the .gpkg/.sqlite file. Output:
+//   layer <name> geometry <OGR type name> srs <authority code or none>
+//   group <feature dataset>            (file geodatabases, when in one)
+//   field <name> <type> width <n> <nullable|not-null>   (one per field)
+//   row <fid>: <value>|<value>|...|<geometry as ISO WKT or EMPTY or NULL>
+// Dates print as YYYY-MM-DD HH:MM:SS(.sss); nulls as NULL.
+#include <gdal.h>
+#include <gdal_priv.h>
+#include <ogrsf_frmts.h>
+
+#include <cstdio>
+#include <memory>
+#include <string>
+
+namespace {
+
+std::string value_text(OGRFeature& feature, int i)
+{
+    if (!feature.IsFieldSetAndNotNull(i)) return "NULL";
+    OGRFieldDefn* definition = feature.GetFieldDefnRef(i);
+    if (definition->GetType() == OFTDateTime || definition->GetType() == OFTDate) {
+        int year = 0, month = 0, day = 0, hour = 0, minute = 0, zone = 0;
+        float second = 0;
+        feature.GetFieldAsDateTime(i, &year, &month, &day, &hour, &minute, &second, &zone);
+        char text[64];
+        std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%06.3f", year, month, day, hour, minute,
+                      static_cast<double>(second));
+        return text;
+    }
+    if (definition->GetType() == OFTReal) {
+        char text[64];
+        std::snprintf(text, sizeof text, "%.15g", feature.GetFieldAsDouble(i));
+        return text;
+    }
+    return feature.GetFieldAsString(i);
+}
+
+std::string geometry_text(OGRFeature& feature)
+{
+    const OGRGeometry* geometry = feature.GetGeometryRef();
+    if (!geometry) return "NULL";
+    if (geometry->IsEmpty()) return std::string(OGRGeometryTypeToName(geometry->getGeometryType())) + " EMPTY";
+    OGRWktOptions options;
+    options.variant = wkbVariantIso;
+    return geometry->exportToWkt(options);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: %s STORE LAYER\n", argv[0]);
+        return 2;
+    }
+    GDALAllRegister();
+    std::unique_ptr<GDALDataset> store(GDALDataset::Open(argv[1], GDAL_OF_VECTOR | GDAL_OF_READONLY));
+    if (!store) {
+        std::fprintf(stderr, "cannot open %s\n", argv[1]);
+        return 1;
+    }
+    OGRLayer* layer = store->GetLayerByName(argv[2]);
+    if (!layer) {
+        std::fprintf(stderr, "no layer %s\n", argv[2]);
+        return 1;
+    }
+    OGRFeatureDefn* definition = layer->GetLayerDefn();
+    const OGRSpatialReference* srs = layer->GetSpatialRef();
+    const char* code = srs ? srs->GetAuthorityCode(nullptr) : nullptr;
+    std::printf("layer %s geometry %s srs %s\n", layer->GetName(), OGRGeometryTypeToName(layer->GetGeomType()),
+                code ? code : "none");
+    if (auto root = store->GetRootGroup()) {
+        for (const std::string& group : root->GetGroupNames()) {
+            auto member = root->OpenGroup(group);
+            for (const std::string& name : member ? member->GetVectorLayerNames() : std::vector<std::string>{})
+                if (name == argv[2]) std::printf("group %s\n", group.c_str());
+        }
+    }
+    for (int i = 0; i < definition->GetFieldCount(); ++i) {
+        OGRFieldDefn* field = definition->GetFieldDefn(i);
+        std::printf("field %s %s width %d %s\n", field->GetNameRef(), OGRFieldDefn::GetFieldTypeName(field->GetType()),
+                    field->GetWidth(), field->IsNullable() ? "nullable" : "not-null");
+    }
+    layer->ResetReading();
+    for (auto& feature : *layer) {
+        std::string line = "row " + std::to_string(feature->GetFID()) + ": ";
+        for (int i = 0; i < definition->GetFieldCount(); ++i) line += value_text(*feature, i) + "|";
+        std::printf("%s%s\n", line.c_str(), geometry_text(*feature).c_str());
+    }
+    return 0;
+}

@@ -1,0 +1,77 @@
+// tess_delete and the spatial-reference text routines: which host operation
+// each input reaches, and what comes back.
+#include "routine_fixture.h"
+
+#include "winc/system.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace tess::r::testing {
+namespace {
+
+constexpr auto remove = &routines::tess_delete;
+constexpr auto from_wkt = &routines::tess_fromWkt2P4;
+constexpr auto from_proj4 = &routines::tess_fromP42Wkt;
+
+using utility_routines = dataset_routines;
+
+TEST_F(utility_routines, delete_takes_a_path_made_absolute_and_answers_what_the_host_did)
+{
+    for (const char* path : {"NULL", "3", "''", "character(0)"})
+        EXPECT_EQ(r_error_message([&] { call<remove>(eval_r(path)); }), "missing path") << path;
+    EXPECT_TRUE(host_.deleted_paths.empty());
+
+    EXPECT_TRUE(r_equals(call<remove>(eval_r("'/data/old.gdb/roads'")), "TRUE"));
+    EXPECT_EQ(host_.deleted_paths.back(), u"/data/old.gdb/roads");
+    host_.delete_result = false;
+    EXPECT_TRUE(r_equals(call<remove>(eval_r("'old.gpkg'")), "FALSE"));
+    char16_t folder[4096];
+    const DWORD n = GetCurrentDirectoryW(4096, folder);
+    ASSERT_GT(n, 0u);
+    EXPECT_EQ(host_.deleted_paths.back(), std::u16string(folder, n) + u"/old.gpkg");
+}
+
+TEST_F(utility_routines, whole_numbers_are_wkids_and_everything_else_is_text)
+{
+    const struct {
+        const char* x;
+        const char* call; // what the host is asked; empty: nothing
+    } cases[] = {
+        {"4326L", "wkid:4326"},
+        {"c(32611, 1)", "wkid:32611"},
+        {"factor('a')", "wkid:1"},
+        {"4326.5", ""},
+        {"integer(0)", ""},
+        {"NULL", ""},
+        {"TRUE", ""},
+        {"'   '", ""},
+        {"'GEOGCS[\"x\"]  '", "wkt:GEOGCS[\"x\"]"},
+        {"c('PROJCS[\"y\"]\t', 'second')", "wkt:PROJCS[\"y\"]\t"},
+    };
+    for (const auto& c : cases) {
+        host_.conversions.clear();
+        SEXP result = call<from_wkt>(eval_r(c.x));
+        const std::vector<std::string> expected = *c.call ? std::vector<std::string>{c.call} : std::vector<std::string>{};
+        EXPECT_EQ(host_.conversions, expected) << c.x;
+        EXPECT_TRUE(r_equals(result, *c.call ? "'+proj=longlat +datum=WGS84 +no_defs'" : "NA_character_")) << c.x;
+    }
+}
+
+TEST_F(utility_routines, proj4_text_becomes_wkt_and_a_failed_conversion_is_na)
+{
+    host_.conversion_result = "GEOGCS[\"WGS 84\"]";
+    EXPECT_TRUE(r_equals(call<from_proj4>(eval_r("'+proj=longlat  '")), "'GEOGCS[\"WGS 84\"]'"));
+    EXPECT_EQ(host_.conversions, (std::vector<std::string>{"proj4:+proj=longlat"}));
+    for (const char* x : {"NULL", "NA", "' '", "4326"}) EXPECT_TRUE(r_equals(call<from_proj4>(eval_r(x)), "NA_character_")) << x;
+    EXPECT_EQ(host_.conversions.size(), 1u);
+
+    host_.conversion_result.clear();
+    EXPECT_TRUE(r_equals(call<from_proj4>(eval_r("'+proj=nonsense'")), "NA_character_"));
+    EXPECT_TRUE(r_equals(call<from_wkt>(eval_r("4326")), "NA_character_"));
+}
+
+} // namespace
+} // namespace tess::r::testing
