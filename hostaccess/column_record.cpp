@@ -21,14 +21,4 @@ column_record* make_column_record(const wide_string& name, int32_t kind, PROPVAR
     return record;
 }
 
-void free_column_record(column_record* record) noexcept
-{
-    if (!record) return;
-    PropVariantClear(&record->data);
-    PropVariantClear(&record->part_names);
-    PropVariantClear(&record->attr_values);
-    PropVariantClear(&record->attr_names);
-    delete record;
-}
-
 } // namespace tess

@@ -15,10 +15,6 @@ namespace tess {
 column_record* make_column_record(const wide_string& name, int32_t kind, PROPVARIANT data,
                                   PROPVARIANT part_names);
 
-// Clears data, part_names, attr_values and attr_names in that order and
-// deletes the record; null does nothing.
-void free_column_record(column_record* record) noexcept;
-
 struct column_record_deleter {
     void operator()(column_record* record) const noexcept { free_column_record(record); }
 };

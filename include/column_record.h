@@ -35,4 +35,17 @@ struct column_record {
     wide_string name;
 };
 
+// Clears data, part_names, attr_values and attr_names in that order (which
+// frees every buffer inside them) and deletes the record; null does nothing.
+// Both libraries free records: each frees those it still holds.
+inline void free_column_record(column_record* record) noexcept
+{
+    if (!record) return;
+    PropVariantClear(&record->data);
+    PropVariantClear(&record->part_names);
+    PropVariantClear(&record->attr_values);
+    PropVariantClear(&record->attr_names);
+    delete record;
+}
+
 } // namespace tess

@@ -9,10 +9,6 @@
 
 namespace tess::r {
 
-// Clears data, part_names, attr_values and attr_names (which frees every
-// CoTaskMem buffer inside them) and deletes the record; null does nothing.
-void free_column_record(column_record* record) noexcept;
-
 // Owns the records of one call: whatever is still in it when it goes is
 // freed, so an early return or an exception loses nothing.
 class column_record_list {
