@@ -8,6 +8,7 @@
 // that could not be asked shows as such).
 //
 //   write_bench_ogr [--library path/to/sablon_nuvex.so] [--data FOLDER] [--rows N] [--repeat N]
+//                   [--only GPKG|OpenFileGDB]
 //
 // Each figure is the median of --repeat runs (3). The ratio is writer time
 // over OGR time; above 1 the writer is slower.
@@ -52,6 +53,7 @@ struct options {
     fs::path data = TESS_BENCH_DATA_DIR;
     int rows = 1'000'000;
     int repeat = 3;
+    std::string only; // one driver's stores only (profiling)
 };
 
 // The rows both sides write.
@@ -237,6 +239,7 @@ bool parse(int argc, char** argv, options& opts)
         else if (arg == "--data") opts.data = next;
         else if (arg == "--rows") opts.rows = std::atoi(next);
         else if (arg == "--repeat") opts.repeat = std::atoi(next);
+        else if (arg == "--only") opts.only = next;
         else return false;
     }
     return opts.rows > 0 && opts.repeat > 0;
@@ -248,7 +251,7 @@ int main(int argc, char** argv)
 {
     options opts;
     if (!parse(argc, argv, opts)) {
-        std::fprintf(stderr, "usage: %s [--library FILE] [--data FOLDER] [--rows N] [--repeat N]\n", argv[0]);
+        std::fprintf(stderr, "usage: %s [--library FILE] [--data FOLDER] [--rows N] [--repeat N] [--only DRIVER]\n", argv[0]);
         return 2;
     }
     tess::host_api* host = tess::tools::load_host_api(opts.library);
@@ -265,6 +268,7 @@ int main(int argc, char** argv)
     bool all_ok = true;
     std::printf("write benchmark: %d points (id, value, name), median of %d\n", opts.rows, opts.repeat);
     for (const store& s : stores) {
+        if (!opts.only.empty() && opts.only != s.driver) continue;
         for (const bool with_index : {true, false}) {
             if (!with_index && !s.index_option) {
                 std::printf("%s without an index: the driver has no such option, skipped\n", s.label);

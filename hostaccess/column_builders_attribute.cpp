@@ -50,6 +50,7 @@ bool int_column_builder::append(VARIANT& value)
 {
     if (is_missing(value)) return push(missing_integer);
     if (value.vt == VT_I4) return push(value.lVal);
+    if (value.vt == VT_I2) return push(value.iVal);
     conversion converted = convert(value, VT_I4);
     if (converted.out_of_memory) return false;
     return push(converted.value.vt == VT_I4 ? converted.value.lVal : missing_integer);
@@ -64,15 +65,21 @@ bool double_column_builder::append(VARIANT& value)
 {
     if (is_missing(value)) return push(missing_real());
     double number = missing_real();
-    if (value.vt == VT_R8) {
-        number = value.dblVal;
-    } else {
-        // VT_DATE converts to its OLE day number, which a date column turns
-        // into seconds below.
+    // The host's own types are read directly, as VariantChangeType would
+    // convert them; a VT_DATE is its OLE day number, which a date column
+    // turns into seconds below.
+    switch (value.vt) {
+    case VT_R8: number = value.dblVal; break;
+    case VT_DATE: number = value.date; break;
+    case VT_R4: number = value.fltVal; break;
+    case VT_I4: number = value.lVal; break;
+    case VT_I2: number = value.iVal; break;
+    default: {
         conversion converted = convert(value, VT_R8);
         if (converted.out_of_memory) return false;
         if (converted.value.vt != VT_R8) return push(missing_real());
         number = converted.value.dblVal;
+    }
     }
     return push(kind_ == column_kind::date ? ole_date_to_seconds(number) : number);
 }

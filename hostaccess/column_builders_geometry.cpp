@@ -69,8 +69,7 @@ bool point_column_builder::append(VARIANT& value)
         project(shape);
         // A geometry of another type in a point field reads as an empty point.
         if (CComQIPtr<stelmar::point> point{static_cast<IUnknown*>(shape.p)}) {
-            point->get_x(&x);
-            point->get_y(&y);
+            point->query_coords(&x, &y);
             if (has_z_) point->get_z(&z);
             if (has_m_) point->get_m(&m);
         }

@@ -193,6 +193,7 @@ bool host_table_writer::create_body()
     }
 
     cursor_ = std::move(cursor);
+    feature_buffer_ = CComQIPtr<stelmar::feature_buffer>(row_buffer.p);
     row_buffer_ = std::move(row_buffer);
     table_ = std::move(table);
     defaults_ = std::move(defaults);
@@ -239,31 +240,45 @@ bool host_table_writer::set_value(int field, const VARIANT* value) noexcept
 
 bool host_table_writer::place_shape(stelmar::geometry* shape)
 {
-    CComQIPtr<stelmar::feature_buffer> feature(row_buffer_.p);
-    return feature && SUCCEEDED(feature->put_shape(shape));
+    return feature_buffer_ && SUCCEEDED(feature_buffer_->put_shape(shape));
 }
 
 bool host_table_writer::insert_point(const std::vector<double>& coordinates) noexcept
 {
     return guarded(false, [&] {
         if (!filling() || coordinates.size() == 1) return false;
+        if (coordinates.empty()) {
+            // An empty point: a new object, so the reused one keeps its
+            // Z and M awareness whatever emptying it would do.
+            CComPtr<stelmar::geometry> shape;
+            if (make_geometry(geometry_factory_, geometry_type_, spatial_reference_, has_z_, has_m_, &shape) != S_OK)
+                return false;
+            return place_shape(shape);
+        }
+        return place_point(coordinates);
+    });
+}
+
+bool host_table_writer::place_point(const std::vector<double>& coordinates)
+{
+    if (!point_) {
         CComPtr<stelmar::geometry> shape;
         if (make_geometry(geometry_factory_, geometry_type_, spatial_reference_, has_z_, has_m_, &shape) != S_OK)
             return false;
-        if (!coordinates.empty()) {
-            CComQIPtr<stelmar::point> point(shape.p);
-            if (!point) return false;
-            // x, y, z, m; a short vector has no z or m.
-            const auto at = [&](size_t i) {
-                return i < coordinates.size() ? coordinates[i] : std::numeric_limits<double>::quiet_NaN();
-            };
-            point->put_x(at(0));
-            point->put_y(at(1));
-            if (has_z_) point->put_z(at(2));
-            if (has_m_) point->put_m(at(3));
-        }
-        return place_shape(shape);
-    });
+        CComQIPtr<stelmar::point> point(shape.p);
+        if (!point) return false;
+        point_shape_ = std::move(shape);
+        point_ = point;
+    }
+    // x, y, z, m; a short vector has no z or m.
+    const auto at = [&](size_t i) {
+        return i < coordinates.size() ? coordinates[i] : std::numeric_limits<double>::quiet_NaN();
+    };
+    point_->put_x(at(0));
+    point_->put_y(at(1));
+    if (has_z_) point_->put_z(at(2));
+    if (has_m_) point_->put_m(at(3));
+    return place_shape(point_shape_);
 }
 
 bool host_table_writer::insert_shape(const std::vector<uint8_t>& shape_buffer) noexcept
@@ -317,6 +332,9 @@ void* host_table_writer::close() noexcept
             rows_lost_ = true;
             failure = com_error_text();
         }
+        point_.Release();
+        point_shape_.Release();
+        feature_buffer_.Release();
         row_buffer_.Release();
         cursor_.Release();
         fields_.Release();
@@ -341,6 +359,9 @@ void host_table_writer::clear() noexcept
     field_map_.clear();
     defaults_.clear();
     spatial_reference_.Release();
+    point_.Release();
+    point_shape_.Release();
+    feature_buffer_.Release();
     row_buffer_.Release();
     table_.Release();
     cursor_.Release();

@@ -55,6 +55,7 @@ private:
     bool create_body();
     bool create_dataset(stelmar::uid* class_id, CComPtr<stelmar::table>& made);
     bool place_shape(stelmar::geometry* shape);
+    bool place_point(const std::vector<double>& coordinates);
     bool insert_shape_body(const std::vector<uint8_t>& shape_buffer);
     void clear() noexcept;
     bool filling() const { return row_buffer_ && cursor_; }
@@ -66,6 +67,11 @@ private:
     CComPtr<stelmar::insert_cursor> cursor_;
     CComPtr<stelmar::table> table_;
     CComPtr<stelmar::row_buffer> row_buffer_;
+    CComPtr<stelmar::feature_buffer> feature_buffer_; // null for a table
+    // One point object for every row: the row buffer copies the shape it is
+    // given, and a new object per row costs more than the row's store.
+    CComPtr<stelmar::geometry> point_shape_;
+    CComPtr<stelmar::point> point_;
     CComPtr<stelmar::spatial_reference> spatial_reference_;
     std::vector<CComVariant> defaults_;
     std::vector<LONG> field_map_;

@@ -8,6 +8,7 @@
 #include "string_field_length.h"
 
 #include <cmath>
+#include <cstring>
 #include <new>
 #include <vector>
 
@@ -34,6 +35,20 @@ void set_text(VARIANT* out, const wide_string& text, bool null_when_empty)
     out->bstrVal = copy;
 }
 
+// The BSTR of a UTF-8 text. ASCII text (most of it) is widened straight into
+// the BSTR: this runs for every row of a string column.
+void set_utf8_text(VARIANT* out, const char* text)
+{
+    const std::size_t length = std::strlen(text);
+    for (std::size_t i = 0; i < length; ++i)
+        if (static_cast<unsigned char>(text[i]) >= 0x80) return set_text(out, utf8_to_wide(text), false);
+    BSTR copy = SysAllocStringLen(nullptr, static_cast<UINT>(length));
+    if (!copy) throw std::bad_alloc();
+    for (std::size_t i = 0; i < length; ++i) copy[i] = static_cast<char16_t>(text[i]);
+    out->vt = VT_BSTR;
+    out->bstrVal = copy;
+}
+
 class string_reader final : public column_reader {
 public:
     using column_reader::column_reader;
@@ -43,7 +58,7 @@ public:
         if (row < 0 || row >= length_) return set_null(out), true;
         SEXP element = TYPEOF(column_) == CHARSXP ? column_ : STRING_ELT(column_, row);
         if (element == NA_STRING) return set_null(out), true;
-        set_text(out, utf8_to_wide(Rf_translateCharUTF8(element)), false);
+        set_utf8_text(out, Rf_translateCharUTF8(element));
         return true;
     }
 };

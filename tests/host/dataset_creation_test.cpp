@@ -2,6 +2,8 @@
 // reports, what any other GDAL reader finds, and what creation refuses.
 #include "writing_test_support.h"
 
+#include <cstdlib>
+
 namespace writing_test {
 namespace {
 
@@ -313,6 +315,39 @@ TEST_F(writing_test, the_workspace_settings_of_a_writer)
     EXPECT_EQ(CComQIPtr<stelmar::workspace_properties>(gpkg)->get_property(1, 10, &value), S_FALSE);
     EXPECT_EQ(value.vt, VT_EMPTY);
     EXPECT_EQ(CComQIPtr<stelmar::workspace_properties>(gdb)->get_property(2, 10, &value), S_FALSE);
+}
+
+// The host's setting TESS_HOST_SPATIAL_INDEX, read at each creation.
+TEST_F(writing_test, the_spatial_index_setting_leaves_the_geopackage_index_out)
+{
+    const struct {
+        const char* setting; // null: not set
+        bool indexed;
+    } cases[] = {{"NO", false}, {nullptr, true}, {"YES", true}};
+    auto workspace = make_store("index.gpkg");
+    for (const auto& c : cases) {
+        const std::string name = std::string("points_") + (c.setting ? c.setting : "unset");
+        SCOPED_TRACE(name);
+        if (c.setting)
+            setenv("TESS_HOST_SPATIAL_INDEX", c.setting, 1);
+        else
+            unsetenv("TESS_HOST_SPATIAL_INDEX");
+        ASSERT_NE(create_feature_class(workspace, name, {stelmar::geometry_type::point, false, false, 4326}), nullptr);
+    }
+    unsetenv("TESS_HOST_SPATIAL_INDEX");
+    workspace.Release();
+
+    gdal_ptr plain = open_plain(path("index.gpkg"));
+    ASSERT_NE(plain, nullptr);
+    for (const auto& c : cases) {
+        const std::string name = std::string("points_") + (c.setting ? c.setting : "unset");
+        const std::string query = "SELECT COUNT(*) FROM sqlite_master WHERE name = 'rtree_" + name + "_Shape'";
+        OGRLayer* result = plain->ExecuteSQL(query.c_str(), nullptr, nullptr);
+        ASSERT_NE(result, nullptr);
+        feature_ptr row(result->GetNextFeature());
+        EXPECT_EQ(row && row->GetFieldAsInteger(0) > 0, c.indexed) << name;
+        plain->ReleaseResultSet(result);
+    }
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cmath>
+#include <functional>
 
 namespace writing_test {
 namespace {
@@ -191,6 +192,56 @@ TEST_P(insert_rows, shapes_from_shape_buffers_are_stored_with_their_z_and_m)
         CPLFree(wkt);
         const OGRGeometry* second = rows[1]->GetGeometryRef();
         EXPECT_TRUE(second == nullptr || second->IsEmpty()) << c.layer;
+    }
+}
+
+// Writers give the same point object row after row and change it in between;
+// each row keeps the coordinates it was stored with.
+TEST_P(insert_rows, one_point_object_changed_between_rows)
+{
+    const std::string file = GetParam();
+    auto workspace = make_store(file);
+    auto made = create_feature_class(workspace, "moving", {stelmar::geometry_type::point, true, false, 4326});
+    writer w(made);
+    CComQIPtr<stelmar::feature_buffer> shape(w.buffer);
+    CComPtr<stelmar::geometry> moving = plexcore_geometry("POINT (1 2)");
+    CComQIPtr<stelmar::point> point(moving);
+    ASSERT_TRUE(point);
+    const auto store_with = [&](const std::function<void()>& change) {
+        change();
+        EXPECT_EQ(shape->put_shape(moving), S_OK) << error_text();
+        w.store();
+    };
+    store_with([] {});
+    store_with([&] { point->put_x(3); point->put_y(4); });
+    store_with([&] { moving->set_empty(); });
+    store_with([&] { point->put_x(5); point->put_y(6); });
+    // Another object after it, then the first again.
+    EXPECT_EQ(shape->put_shape(plexcore_geometry("POINT (7 8)")), S_OK) << error_text();
+    w.store();
+    store_with([&] { point->put_x(9); });
+    w.buffer.Release();
+    w.cursor.Release();
+    w.table.Release();
+    made.Release();
+    workspace.Release();
+
+    gdal_ptr plain = open_plain(path(file));
+    const auto rows = features_of(*plain, "moving");
+    const char* expected[] = {"POINT Z (1 2 0)", "POINT Z (3 4 0)", nullptr, "POINT Z (5 6 0)", "POINT Z (7 8 0)",
+                              "POINT Z (9 6 0)"};
+    ASSERT_EQ(rows.size(), std::size(expected));
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const OGRGeometry* stored = rows[i]->GetGeometryRef();
+        if (expected[i] == nullptr) {
+            EXPECT_TRUE(stored == nullptr || stored->IsEmpty()) << i;
+            continue;
+        }
+        ASSERT_NE(stored, nullptr) << i;
+        char* wkt = nullptr;
+        stored->exportToWkt(&wkt, wkbVariantIso);
+        EXPECT_STREQ(wkt, expected[i]) << i;
+        CPLFree(wkt);
     }
 }
 

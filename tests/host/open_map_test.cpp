@@ -1,6 +1,6 @@
 // The host's open map: layers and other members registered by the host
 // application and found by name through the geoprocessing utilities.
-#include "dataset_test_support.h"
+#include "open_map_test_support.h"
 
 #include "com_object.h"
 #include "fixtures.h"
@@ -9,35 +9,20 @@ namespace {
 
 using namespace host_test;
 
-class open_map : public dataset_test {
+class open_map : public open_map_test {
 protected:
     void SetUp() override
     {
-        dataset_test::SetUp();
-        ASSERT_EQ(CoCreateInstance(stelmar::clsid::open_map, nullptr, 0x17, winc::iid_of<stelmar::map_registration>(),
-                                   reinterpret_cast<void**>(&map_)),
-                  S_OK);
+        open_map_test::SetUp();
+        if (HasFatalFailure()) return;
         fixtures::make_catalog_gdb(path("catalog.gdb"));
         fixtures::make_geotiff(path("elevation.tif"));
-    }
-    void TearDown() override
-    {
-        if (map_) map_->clear();
-        map_.Release();
-        dataset_test::TearDown();
     }
 
     HRESULT add(const char16_t* name, LONG kind, const std::string& relative, bool valid = true)
     {
         CComBSTR source(winc::utf8_to_utf16(path(relative)).c_str());
         return map_->add_layer(CComBSTR(name), kind, source, valid ? VARIANT_TRUE : VARIANT_FALSE);
-    }
-
-    CComPtr<IUnknown> layer(const char16_t* name, HRESULT expected = S_OK)
-    {
-        CComPtr<IUnknown> found;
-        EXPECT_EQ(utilities_->find_layer(CComBSTR(name), &found), expected);
-        return found;
     }
 
     CComPtr<IUnknown> member(const char16_t* name, HRESULT expected = S_OK)
@@ -53,8 +38,6 @@ protected:
         EXPECT_EQ(CComQIPtr<stelmar::layer>(object)->get_valid(&flag), S_OK);
         return flag == VARIANT_TRUE;
     }
-
-    CComPtr<stelmar::map_registration> map_;
 };
 
 TEST_F(open_map, a_feature_layer_leads_to_its_feature_class_both_ways)

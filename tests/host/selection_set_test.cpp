@@ -1,6 +1,7 @@
 // Selection sets of row ids and the selection of a layer in the open map: the
 // way geoprocessing tools read only the rows the user selected.
 #include "cursor_test_support.h"
+#include "open_map_test_support.h"
 
 #include "fixtures.h"
 
@@ -113,33 +114,18 @@ INSTANTIATE_TEST_SUITE_P(stores, selection_sets, ::testing::Values(".gpkg", ".gd
 
 // The host application sets a feature layer's selection; the geoprocessing
 // utilities hand it to tools.
-class layer_selection : public dataset_test {
+class layer_selection : public open_map_test {
 protected:
     void SetUp() override
     {
-        dataset_test::SetUp();
-        ASSERT_EQ(CoCreateInstance(stelmar::clsid::open_map, nullptr, 0x17, winc::iid_of<stelmar::map_registration>(),
-                                   reinterpret_cast<void**>(&map_)),
-                  S_OK);
+        open_map_test::SetUp();
+        if (HasFatalFailure()) return;
         fixtures::make_typed_rows(path("typed.gpkg"));
         fixtures::make_geotiff(path("elevation.tif"));
         const CComBSTR source(winc::utf8_to_utf16(path("typed.gpkg/typed_points")).c_str());
         ASSERT_EQ(map_->add_layer(CComBSTR(u"Typed"), stelmar::layer_kind::feature, source, VARIANT_TRUE), S_OK);
         const CComBSTR raster(winc::utf8_to_utf16(path("elevation.tif")).c_str());
         ASSERT_EQ(map_->add_layer(CComBSTR(u"Heights"), stelmar::layer_kind::raster, raster, VARIANT_TRUE), S_OK);
-    }
-    void TearDown() override
-    {
-        if (map_) map_->clear();
-        map_.Release();
-        dataset_test::TearDown();
-    }
-
-    CComPtr<IUnknown> layer(const char16_t* name)
-    {
-        CComPtr<IUnknown> found;
-        EXPECT_EQ(utilities_->find_layer(CComBSTR(name), &found), S_OK);
-        return found;
     }
 
     HRESULT select(const char16_t* name, const std::vector<LONG>* ids, VARTYPE type = VT_I4)
@@ -151,8 +137,6 @@ protected:
         SafeArrayDestroy(array);
         return hr;
     }
-
-    CComPtr<stelmar::map_registration> map_;
 };
 
 TEST_F(layer_selection, feature_layers_report_the_ids_the_user_selected)

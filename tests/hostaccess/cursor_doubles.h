@@ -26,49 +26,12 @@ namespace tess::testing {
 // object id i + 1.
 using row_data = std::vector<std::vector<CComVariant>>;
 
-// Hands a double out through an interface out-parameter, with a new reference.
-template <class Interface, class Double>
-HRESULT give(Double* object, Interface** out)
-{
-    *out = object;
-    object->AddRef();
-    return S_OK;
-}
-
 inline CComVariant null_value()
 {
     CComVariant value;
     value.vt = VT_NULL;
     return value;
 }
-
-class fake_shape_def final : public fake_com<stelmar::geometry_def> {
-public:
-    fake_shape_def(LONG type, bool z, bool m) : type(type), has_z(z), has_m(m) {}
-    HRESULT get_geometry_type(LONG* out) override
-    {
-        *out = type;
-        return S_OK;
-    }
-    HRESULT get_has_z(VARIANT_BOOL* out) override
-    {
-        *out = has_z ? VARIANT_TRUE : VARIANT_FALSE;
-        return S_OK;
-    }
-    HRESULT get_has_m(VARIANT_BOOL* out) override
-    {
-        *out = has_m ? VARIANT_TRUE : VARIANT_FALSE;
-        return S_OK;
-    }
-    HRESULT get_spatial_reference(stelmar::spatial_reference** reference) override
-    {
-        *reference = nullptr;
-        return S_FALSE;
-    }
-    LONG type;
-    bool has_z;
-    bool has_m;
-};
 
 // A point geometry; `throws` makes reading its x throw, as a host object
 // that lets an exception out.
@@ -113,6 +76,7 @@ public:
     HRESULT put_coords(double, double) override { return E_NOTIMPL; }
     HRESULT query_coords(double* qx, double* qy) override
     {
+        if (throws) throw std::runtime_error("point unreadable");
         *qx = x;
         *qy = y;
         return S_OK;
@@ -161,13 +125,7 @@ public:
         if (this->numbers.empty())
             for (size_t i = 0; i < this->rows.size(); ++i) this->numbers.push_back(i);
     }
-    HRESULT get_fields(stelmar::fields** out) override
-    {
-        *out = nullptr;
-        if (!fields) return E_FAIL;
-        fields.CopyTo(out);
-        return S_OK;
-    }
+    HRESULT get_fields(stelmar::fields** out) override { return hand_out(fields, out, E_FAIL); }
     HRESULT next_row(stelmar::row** item) override
     {
         *item = nullptr;
@@ -405,38 +363,9 @@ inline HRESULT fake_selection_set::search(stelmar::query_filter* filter, VARIANT
     return table->hand_out(make<fake_cursor>(table->fields, table->rows, numbers), rows);
 }
 
-// A feature layer of the open map whose rows the user can select.
-class fake_selection_layer final : public fake_com<stelmar::layer, stelmar::feature_layer, stelmar::layer_selection> {
-public:
-    explicit fake_selection_layer(stelmar::feature_class* data) : data(data) {}
-    HRESULT get_valid(VARIANT_BOOL* out) override
-    {
-        *out = VARIANT_TRUE;
-        return S_OK;
-    }
-    HRESULT get_name(BSTR* out) override
-    {
-        *out = copy_bstr(u"selected layer");
-        return S_OK;
-    }
-    HRESULT get_feature_class(stelmar::feature_class** out) override
-    {
-        data.CopyTo(out);
-        return S_OK;
-    }
-    CComPtr<stelmar::feature_class> data;
-};
-
 // The geoprocessing utilities as far as a selection asks them.
-class fake_selection_utilities final : public fake_com<stelmar::geoprocessing_utilities> {
+class fake_selection_utilities final : public quiet_utilities {
 public:
-    HRESULT find_layer(BSTR, IUnknown** found) override { return nothing(found); }
-    HRESULT find_map_member(BSTR, IUnknown** found) override { return nothing(found); }
-    HRESULT open_from_path(BSTR, IUnknown** found) override { return nothing(found); }
-    HRESULT open_image_service(BSTR, IUnknown** found) override { return nothing(found); }
-    HRESULT make_feature_class_name(BSTR, stelmar::dataset_name** name) override { return no_name(name); }
-    HRESULT make_table_name(BSTR, stelmar::dataset_name** name) override { return no_name(name); }
-    HRESULT make_dataset_name(BSTR, stelmar::dataset_name** name) override { return no_name(name); }
     HRESULT get_selected_ids(IUnknown* layer, stelmar::enum_ids** out) override
     {
         asked.push_back(layer);
@@ -450,37 +379,6 @@ public:
     HRESULT answer = S_FALSE;
     CComPtr<stelmar::enum_ids> ids;
     std::vector<IUnknown*> asked;
-
-private:
-    static HRESULT nothing(IUnknown** found)
-    {
-        *found = nullptr;
-        return S_FALSE;
-    }
-    static HRESULT no_name(stelmar::dataset_name** name)
-    {
-        *name = nullptr;
-        return S_FALSE;
-    }
-};
-
-// Hands out one instance for every creation, or fails with `answer`.
-template <class T>
-class fake_instance_factory final : public fake_com<IClassFactory> {
-public:
-    HRESULT CreateInstance(IUnknown* outer, REFIID riid, void** object) override
-    {
-        *object = nullptr;
-        ++created;
-        if (outer) return CLASS_E_NOAGGREGATION;
-        if (FAILED(answer)) return answer;
-        return instance->QueryInterface(riid, object);
-    }
-    HRESULT LockServer(BOOL) override { return S_OK; }
-
-    fake_ptr<T> instance = make<T>();
-    HRESULT answer = S_OK;
-    int created = 0;
 };
 
 // A COM apartment with the query filter and geoprocessing utilities classes

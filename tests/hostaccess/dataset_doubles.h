@@ -22,6 +22,7 @@
 #include "stelmar/mosaic_dataset.h"
 #include "stelmar/names.h"
 #include "stelmar/property_set.h"
+#include "stelmar/query.h"
 #include "stelmar/raster_dataset.h"
 #include "stelmar/spatial_reference.h"
 #include "stelmar/table.h"
@@ -123,6 +124,15 @@ template <class T, class Out> HRESULT hand_out(const CComPtr<T>& held, Out** out
     return S_OK;
 }
 
+// A new reference to a double, through one of its interfaces.
+template <class I, class T> HRESULT give(T* object, I** out)
+{
+    *out = static_cast<I*>(object);
+    (*out)->AddRef();
+    return S_OK;
+}
+template <class I, class T> HRESULT give(const fake_ptr<T>& object, I** out) { return give(object.p, out); }
+
 inline BSTR copy_bstr(const std::u16string& text)
 {
     return SysAllocStringLen(text.data(), static_cast<UINT>(text.size()));
@@ -208,10 +218,10 @@ public:
 
 class fake_geometry_def final : public fake_com<stelmar::geometry_def> {
 public:
-    fake_geometry_def(bool z, bool m) : has_z(z), has_m(m) {}
-    HRESULT get_geometry_type(LONG* type) override
+    fake_geometry_def(bool z, bool m, LONG type = 4) : type(type), has_z(z), has_m(m) {}
+    HRESULT get_geometry_type(LONG* out) override
     {
-        *type = 4;
+        *out = type;
         return S_OK;
     }
     HRESULT get_has_z(VARIANT_BOOL* out) override
@@ -229,6 +239,7 @@ public:
         *reference = nullptr;
         return S_FALSE;
     }
+    LONG type;
     bool has_z;
     bool has_m;
 };
@@ -573,7 +584,7 @@ public:
 
 // Any kind of layer; narrow it to the kind a test needs.
 class fake_layer final : public fake_com<stelmar::layer, stelmar::feature_layer, stelmar::layer_display,
-                                         stelmar::raster_layer, stelmar::image_layer> {
+                                         stelmar::raster_layer, stelmar::image_layer, stelmar::layer_selection> {
 public:
     HRESULT get_valid(VARIANT_BOOL* out) override
     {
@@ -582,7 +593,7 @@ public:
     }
     HRESULT get_name(BSTR* out) override
     {
-        *out = copy_bstr(u"layer");
+        *out = copy_bstr(name);
         return S_OK;
     }
     HRESULT get_feature_class(stelmar::feature_class** out) override
@@ -603,6 +614,7 @@ public:
     }
 
     bool valid = true;
+    std::u16string name = u"layer";
     CComPtr<stelmar::feature_class> feature_class;
     CComPtr<stelmar::display> display;
     CComPtr<IUnknown> raster_data;
@@ -617,9 +629,49 @@ inline fake_ptr<fake_layer> make_feature_layer(stelmar::feature_class* feature_c
     return layer;
 }
 
+// A feature layer of the open map whose rows the user can select.
+inline fake_ptr<fake_layer> make_selection_layer(stelmar::feature_class* feature_class)
+{
+    fake_ptr<fake_layer> layer = make<fake_layer>();
+    layer->answer_only<stelmar::layer, stelmar::feature_layer, stelmar::layer_selection>();
+    layer->name = u"selected layer";
+    layer->feature_class = feature_class;
+    return layer;
+}
+
+// The geoprocessing utilities finding nothing, with nothing selected and no
+// names; the doubles below extend it with what their tests ask.
+class quiet_utilities : public fake_com<stelmar::geoprocessing_utilities> {
+public:
+    HRESULT find_layer(BSTR, IUnknown** found) override { return nothing(found); }
+    HRESULT find_map_member(BSTR, IUnknown** found) override { return nothing(found); }
+    HRESULT open_from_path(BSTR, IUnknown** found) override { return nothing(found); }
+    HRESULT open_image_service(BSTR, IUnknown** found) override { return nothing(found); }
+    HRESULT get_selected_ids(IUnknown*, stelmar::enum_ids** ids) override
+    {
+        *ids = nullptr;
+        return S_FALSE;
+    }
+    HRESULT make_feature_class_name(BSTR, stelmar::dataset_name** name) override { return no_name(name); }
+    HRESULT make_table_name(BSTR, stelmar::dataset_name** name) override { return no_name(name); }
+    HRESULT make_dataset_name(BSTR, stelmar::dataset_name** name) override { return no_name(name); }
+
+protected:
+    static HRESULT nothing(IUnknown** found)
+    {
+        *found = nullptr;
+        return S_FALSE;
+    }
+    static HRESULT no_name(stelmar::dataset_name** name)
+    {
+        *name = nullptr;
+        return E_NOTIMPL;
+    }
+};
+
 // The geoprocessing utilities: what each lookup finds by text, and the log
 // of the lookups made ("layer:", "member:", "path:", "service:" + text).
-class fake_utilities final : public fake_com<stelmar::geoprocessing_utilities> {
+class fake_utilities final : public quiet_utilities {
 public:
     HRESULT find_layer(BSTR name, IUnknown** found) override { return look_up("layer:", layers, name, found); }
     HRESULT find_map_member(BSTR name, IUnknown** found) override
@@ -630,26 +682,6 @@ public:
     HRESULT open_image_service(BSTR url, IUnknown** found) override
     {
         return look_up("service:", services, url, found);
-    }
-    HRESULT get_selected_ids(IUnknown*, stelmar::enum_ids** ids) override
-    {
-        *ids = nullptr;
-        return S_FALSE;
-    }
-    HRESULT make_feature_class_name(BSTR, stelmar::dataset_name** name) override
-    {
-        *name = nullptr;
-        return E_NOTIMPL;
-    }
-    HRESULT make_table_name(BSTR, stelmar::dataset_name** name) override
-    {
-        *name = nullptr;
-        return E_NOTIMPL;
-    }
-    HRESULT make_dataset_name(BSTR, stelmar::dataset_name** name) override
-    {
-        *name = nullptr;
-        return E_NOTIMPL;
     }
 
     std::map<std::u16string, CComPtr<IUnknown>> layers, members, paths, services;
@@ -669,7 +701,10 @@ private:
     }
 };
 
-class fake_utilities_factory final : public fake_com<IClassFactory> {
+// Hands out one instance for every creation. An `answer` other than S_OK is
+// returned, and one that is not plainly successful hands out nothing usable.
+template <class T>
+class fake_instance_factory final : public fake_com<IClassFactory> {
 public:
     HRESULT CreateInstance(IUnknown* outer, REFIID riid, void** object) override
     {
@@ -677,18 +712,19 @@ public:
         ++created;
         if (outer) return CLASS_E_NOAGGREGATION;
         if (answer != S_OK) {
-            // A creation that is not plainly successful hands out nothing usable.
-            if (SUCCEEDED(answer)) utilities->QueryInterface(riid, object);
+            if (SUCCEEDED(answer)) instance->QueryInterface(riid, object);
             return answer;
         }
-        return utilities->QueryInterface(riid, object);
+        return instance->QueryInterface(riid, object);
     }
     HRESULT LockServer(BOOL) override { return S_OK; }
 
-    fake_ptr<fake_utilities> utilities = make<fake_utilities>();
+    fake_ptr<T> instance = make<T>();
     HRESULT answer = S_OK;
     int created = 0;
 };
+
+using fake_utilities_factory = fake_instance_factory<fake_utilities>;
 
 // A COM apartment for the test's thread and the fake utilities registered as
 // the host's class for as long as the fixture lives.
@@ -707,7 +743,7 @@ protected:
         CoUninitialize();
     }
 
-    fake_utilities& utilities() { return *factory->utilities; }
+    fake_utilities& utilities() { return *factory->instance; }
 
     fake_ptr<fake_utilities_factory> factory = make<fake_utilities_factory>();
 

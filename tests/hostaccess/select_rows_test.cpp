@@ -68,7 +68,7 @@ struct sample {
     {
         fields->add(u"OBJECTID", stelmar::field_type::oid);
         fields->add(u"Shape", stelmar::field_type::geometry)->geometry_def =
-            make<fake_shape_def>(stelmar::geometry_type::point, false, false).p;
+            make<fake_geometry_def>(false, false, stelmar::geometry_type::point).p;
         fields->add(u"name", stelmar::field_type::string);
         fields->add(u"count", stelmar::field_type::integer);
         fields->add(u"value", stelmar::field_type::double_);
@@ -251,7 +251,7 @@ TEST_F(select_rows_doubles, selected_on_a_layer_reads_the_rows_of_its_selection)
     };
     for (const auto& c : cases) {
         sample data;
-        fake_ptr<fake_selection_layer> layer = make<fake_selection_layer>(data.table.p);
+        fake_ptr<fake_layer> layer = make_selection_layer(data.table.p);
         utilities->instance = make<fake_selection_utilities>();
         selection().answer = c.answer;
         selection().ids = make<fake_enum_ids>(c.ids).p;
@@ -287,7 +287,7 @@ TEST_F(select_rows_doubles, a_selection_that_cannot_be_read_fails_rather_than_re
     enum class breaks { utilities, selected_ids, selection_set, enumeration };
     for (breaks what : {breaks::utilities, breaks::selected_ids, breaks::selection_set, breaks::enumeration}) {
         sample data;
-        fake_ptr<fake_selection_layer> layer = make<fake_selection_layer>(data.table.p);
+        fake_ptr<fake_layer> layer = make_selection_layer(data.table.p);
         utilities->instance = make<fake_selection_utilities>();
         selection().answer = S_OK;
         fake_ptr<fake_enum_ids> ids = make<fake_enum_ids>(std::vector<LONG>{1, 2});
@@ -378,7 +378,7 @@ TEST_F(select_rows_doubles, unknown_geometry_formats_read_as_coordinates_and_oth
     // A multipatch field: polygon kind, so that its column has every row.
     fake_ptr<fake_fields> fields = make<fake_fields>();
     fields->add(u"Shape", stelmar::field_type::geometry)->geometry_def =
-        make<fake_shape_def>(stelmar::geometry_type::multipatch, true, false).p;
+        make<fake_geometry_def>(true, false, stelmar::geometry_type::multipatch).p;
     fake_ptr<fake_cursor> cursor =
         make<fake_cursor>(CComPtr<stelmar::fields>(fields.p), row_data{{null_value()}, {CComVariant()}});
     columns result(read_cursor_columns(cursor, {u"Shape"}, {}, false, 1));

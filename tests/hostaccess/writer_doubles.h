@@ -91,15 +91,6 @@ inline HRESULT host_failure(HRESULT hr, const char16_t* text)
     return hr;
 }
 
-// A new reference to a double, through one of its interfaces.
-template <class I, class T>
-HRESULT give(const fake_ptr<T>& object, I** out)
-{
-    *out = static_cast<I*>(object.p);
-    (*out)->AddRef();
-    return S_OK;
-}
-
 // ---- schema
 
 class recorded_geometry_def final : public fake_com<stelmar::geometry_def_edit, stelmar::geometry_def> {
@@ -746,17 +737,8 @@ public:
     CComPtr<IUnknown> opens;
 };
 
-class recorded_utilities final : public fake_com<stelmar::geoprocessing_utilities> {
+class recorded_utilities final : public quiet_utilities {
 public:
-    HRESULT find_layer(BSTR, IUnknown** found) override { return nothing(found); }
-    HRESULT find_map_member(BSTR, IUnknown** found) override { return nothing(found); }
-    HRESULT open_from_path(BSTR, IUnknown** found) override { return nothing(found); }
-    HRESULT open_image_service(BSTR, IUnknown** found) override { return nothing(found); }
-    HRESULT get_selected_ids(IUnknown*, stelmar::enum_ids** ids) override
-    {
-        *ids = nullptr;
-        return S_FALSE;
-    }
     HRESULT make_feature_class_name(BSTR path, stelmar::dataset_name** name) override
     {
         return make_name("feature class " + utf8(path), name);
@@ -765,22 +747,12 @@ public:
     {
         return make_name("table " + utf8(path), name);
     }
-    HRESULT make_dataset_name(BSTR, stelmar::dataset_name** name) override
-    {
-        *name = nullptr;
-        return E_NOTIMPL;
-    }
 
     std::vector<std::string> asked;
     fake_ptr<recorded_name> name;
     HRESULT answer = S_OK;
 
 private:
-    static HRESULT nothing(IUnknown** found)
-    {
-        *found = nullptr;
-        return S_FALSE;
-    }
     HRESULT make_name(std::string request, stelmar::dataset_name** out)
     {
         asked.push_back(std::move(request));

@@ -9,6 +9,8 @@
 #include "process_mode.h"
 
 #include "named_list_reading.h"
+#include "open_map_fixture.h"
+#include "opened_dataset.h"
 
 #include "stelmar/class_ids.h"
 #include "stelmar/geoprocessing_utilities.h"
@@ -35,22 +37,6 @@ using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::Pair;
 using ::testing::StartsWith;
-
-std::u16string wide(const std::filesystem::path& path) { return winc::utf8_to_utf16(path.string()); }
-
-// The object as the R side holds it.
-struct opened_dataset {
-    explicit opened_dataset(const std::u16string& path) : object(nuvex_host_api_object()->open_dataset(path)) {}
-    ~opened_dataset()
-    {
-        if (object) object->destroy(1);
-    }
-    opened_dataset(const opened_dataset&) = delete;
-    opened_dataset& operator=(const opened_dataset&) = delete;
-    dataset_object* operator->() const { return object; }
-    explicit operator bool() const { return object != nullptr; }
-    dataset_object* object;
-};
 
 CComVariant held(VARIANT value)
 {
@@ -250,29 +236,7 @@ TEST_F(host_datasets, exists_and_delete_over_real_stores)
 }
 
 // The host's open map, as the host application fills it.
-class open_map_datasets : public host_datasets {
-protected:
-    void SetUp() override
-    {
-        host_datasets::SetUp();
-        ASSERT_EQ(map.CoCreateInstance(stelmar::clsid::open_map, nullptr, 0x17), S_OK);
-        ASSERT_EQ(map->clear(), S_OK);
-    }
-    void TearDown() override
-    {
-        map->clear();
-        map.Release();
-        host_datasets::TearDown();
-    }
-
-    void add_layer(const std::u16string& name, LONG kind, const std::u16string& catalog_path, bool valid = true)
-    {
-        CComBSTR name_text(static_cast<int>(name.size()), name.data());
-        CComBSTR path_text(static_cast<int>(catalog_path.size()), catalog_path.data());
-        ASSERT_EQ(map->add_layer(name_text, kind, path_text, valid ? VARIANT_TRUE : VARIANT_FALSE), S_OK);
-    }
-
-    CComPtr<stelmar::map_registration> map;
+class open_map_datasets : public with_open_map<host_datasets> {
 };
 
 TEST_F(open_map_datasets, layers_are_found_by_name_only_inside_the_host)

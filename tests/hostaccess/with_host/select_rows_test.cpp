@@ -6,6 +6,8 @@
 #include "nuvex_host_api.h"
 #include "process_mode.h"
 
+#include "open_map_fixture.h"
+#include "opened_dataset.h"
 #include "record_contents.h"
 
 #include "stelmar/class_ids.h"
@@ -35,8 +37,6 @@ using ::testing::HasSubstr;
 
 constexpr int point_rows = 60;
 
-std::u16string wide(const std::filesystem::path& path) { return winc::utf8_to_utf16(path.string()); }
-
 // The records of one selection, freed as the R side frees them.
 struct columns {
     explicit columns(std::vector<column_record*> records) : records(std::move(records)) {}
@@ -56,19 +56,6 @@ struct columns {
     bool empty() const { return records.empty(); }
     const column_record& operator[](size_t i) const { return *records.at(i); }
     std::vector<column_record*> records;
-};
-
-struct opened_dataset {
-    explicit opened_dataset(const std::u16string& path) : object(nuvex_host_api_object()->open_dataset(path)) {}
-    ~opened_dataset()
-    {
-        if (object) object->destroy(1);
-    }
-    opened_dataset(const opened_dataset&) = delete;
-    opened_dataset& operator=(const opened_dataset&) = delete;
-    dataset_object* operator->() const { return object; }
-    explicit operator bool() const { return object != nullptr; }
-    dataset_object* object;
 };
 
 // Row i of the point fixture, as the generator writes it.
@@ -304,26 +291,12 @@ TEST_F(host_selection, a_table_reads_like_a_feature_class)
     EXPECT_EQ(ints_of(result[1].data), (std::vector<int32_t>{0, 1, 2, 3, 4}));
 }
 
-class open_map_selection : public host_selection {
+class open_map_selection : public with_open_map<host_selection> {
 protected:
-    void SetUp() override
-    {
-        host_selection::SetUp();
-        ASSERT_EQ(map.CoCreateInstance(stelmar::clsid::open_map, nullptr, 0x17), S_OK);
-        ASSERT_EQ(map->clear(), S_OK);
-    }
-    void TearDown() override
-    {
-        map->clear();
-        map.Release();
-        host_selection::TearDown();
-    }
-
+    using with_open_map::add_layer;
     void add_layer(const std::u16string& name, const std::u16string& catalog_path)
     {
-        CComBSTR name_text(static_cast<int>(name.size()), name.data());
-        CComBSTR path_text(static_cast<int>(catalog_path.size()), catalog_path.data());
-        ASSERT_EQ(map->add_layer(name_text, stelmar::layer_kind::feature, path_text, VARIANT_TRUE), S_OK);
+        add_layer(name, stelmar::layer_kind::feature, catalog_path);
     }
 
     // The user selects the rows of these ids; no list clears the selection.
@@ -343,8 +316,6 @@ protected:
         EXPECT_EQ(map->select_ids(name_text, array), S_OK);
         SafeArrayDestroy(array);
     }
-
-    CComPtr<stelmar::map_registration> map;
 };
 
 TEST_F(open_map_selection, selected_reads_the_rows_the_user_selected_in_the_layer)

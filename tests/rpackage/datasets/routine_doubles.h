@@ -3,7 +3,7 @@
 // answer what the test set.
 #pragma once
 
-#include "host_api.h"
+#include "host_api_double.h"
 #include "object_doubles.h"
 
 #include <functional>
@@ -59,26 +59,19 @@ private:
     std::string name_;
 };
 
-class recording_host final : public host_api {
+class recording_host final : public host_api_double {
 public:
-    // What open_dataset hands out (then forgotten here), and the error text
-    // a failure leaves.
+    // What open_dataset hands out (then forgotten here).
     dataset_object* to_open = nullptr;
-    wide_string error_text;
     std::vector<wide_string> opened_paths;
     std::vector<wide_string> deleted_paths;
     bool delete_result = true;
     std::vector<std::string> conversions;
     std::string conversion_result = "+proj=longlat +datum=WGS84 +no_defs";
 
-    const host_status_record* host_status() override { return &status_; }
-    tool_parameters* make_tool_parameters(void*, void*) override { return nullptr; }
-    bool enumerate_environment(const environment_callback&) override { return false; }
     std::string proj4_from_wkt(const std::string& wkt) override { return converted("wkt:" + wkt); }
     std::string proj4_from_wkid(int32_t wkid) override { return converted("wkid:" + std::to_string(wkid)); }
     std::string wkt_from_proj4(const std::string& proj4) override { return converted("proj4:" + proj4); }
-    wide_string last_error() override { return std::exchange(error_text, {}); }
-    bool dataset_exists(const wide_string&) override { return false; }
     bool delete_dataset(const wide_string& path) override
     {
         deleted_paths.push_back(path);
@@ -89,18 +82,6 @@ public:
         opened_paths.push_back(path);
         return std::exchange(to_open, nullptr);
     }
-    table_writer* create_table(const wide_string&, const shape_spec&, bool) override { return nullptr; }
-    raster_object* open_raster(dataset_object*, const std::vector<int32_t>&) override { return nullptr; }
-    raster_object* create_raster(const wide_string&, double, double, double, double, int32_t, int32_t, int32_t,
-                                 int32_t, int32_t, const sr_spec&) override
-    {
-        return nullptr;
-    }
-    bool portal_sign_in(const wide_string&, const wide_string&, const wide_string&, wide_string*) override
-    {
-        return false;
-    }
-    VARIANT portal_status() override { return null_variant(); }
 
 private:
     std::string converted(std::string call)
@@ -108,7 +89,6 @@ private:
         conversions.push_back(std::move(call));
         return conversion_result;
     }
-    host_status_record status_;
 };
 
 } // namespace tess::r::testing

@@ -73,6 +73,19 @@ protected:
         return out;
     }
 
+    // Calls tess_write directly, as inside the host's process, where an error
+    // is collected for the dispatcher instead of ending the call; gives the
+    // error collected.
+    std::string run_in_process(const char* args_code)
+    {
+        in_process = true;
+        SEXP path = PROTECT(eval_r("'/data/out.gpkg/t'"));
+        SEXP args = PROTECT(eval_r(args_code));
+        EXPECT_EQ(routines::tess_write(path, args), R_NilValue);
+        UNPROTECT(2);
+        return call_dispatcher::instance().pending_error;
+    }
+
     // The rows stored, each as "value|value|...|shape" in field order; a
     // field the row does not set shows as "-".
     std::vector<std::string> stored() const

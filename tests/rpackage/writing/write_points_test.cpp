@@ -109,13 +109,9 @@ TEST_F(tess_write_test, shape_errors_end_the_call_before_a_dataset_is_made)
 
 TEST_F(tess_write_test, in_process_a_shape_error_is_collected_and_still_nothing_is_made)
 {
-    in_process = true;
-    SEXP path = PROTECT(eval_r("'/data/out.gpkg/t'"));
-    SEXP args = PROTECT(eval_r("pairlist(simplify = FALSE, shape_info = list(type = 'Point', hasZ = TRUE), "
-                               "data = list(a = 1L), coords = cbind(1, 2), overwrite = FALSE)"));
-    EXPECT_EQ(routines::tess_write(path, args), R_NilValue);
-    UNPROTECT(2);
-    EXPECT_EQ(call_dispatcher::instance().pending_error, "incorrect structue. matrix with 3 columns expected");
+    EXPECT_EQ(run_in_process("pairlist(simplify = FALSE, shape_info = list(type = 'Point', hasZ = TRUE), "
+                             "data = list(a = 1L), coords = cbind(1, 2), overwrite = FALSE)"),
+              "incorrect structue. matrix with 3 columns expected");
     EXPECT_EQ(host_.create_calls, 0);
 }
 

@@ -65,13 +65,9 @@ TEST_F(tess_write_test, a_shape_of_an_unusable_type_ends_the_call_in_standalone_
 
 TEST_F(tess_write_test, in_process_a_shape_of_an_unusable_type_gives_an_empty_geometry_and_the_write_goes_on)
 {
-    in_process = true;
-    SEXP path = PROTECT(eval_r("'/data/out.gpkg/t'"));
-    SEXP args = PROTECT(eval_r("pairlist(simplify = FALSE, shape_info = list(type = 'Polyline'), data = list(a = 1:3), "
-                               "coords = list(list(as.raw(1), factor('f'), as.raw(3))), overwrite = FALSE)"));
-    EXPECT_EQ(routines::tess_write(path, args), R_NilValue);
-    UNPROTECT(2);
-    EXPECT_EQ(call_dispatcher::instance().pending_error, "unknown structure");
+    EXPECT_EQ(run_in_process("pairlist(simplify = FALSE, shape_info = list(type = 'Polyline'), data = list(a = 1:3), "
+                             "coords = list(list(as.raw(1), factor('f'), as.raw(3))), overwrite = FALSE)"),
+              "unknown structure");
     EXPECT_THAT(stored(), ElementsAre("I4:1|SHAPE(1)", "I4:2|SHAPE()", "I4:3|SHAPE(3)"));
 }
 

@@ -4,7 +4,7 @@
 // out.
 #pragma once
 
-#include "host_api.h"
+#include "host_api_double.h"
 
 #include "winc/text.h"
 
@@ -169,14 +169,13 @@ private:
 };
 
 // Hands out one recording writer (owned here) and records the calls made.
-class writer_host final : public host_api {
+class writer_host final : public host_api_double {
 public:
     bool exists = false;
     bool delete_succeeds = true;
     bool hand_out_writer = true;
     // What create_table leaves in the error channel when it hands out nothing.
     wide_string refusal_text;
-    wide_string error_text;
     recording_writer writer;
 
     int exists_calls = 0;
@@ -188,18 +187,6 @@ public:
 
     writer_host() { writer.error_channel = &error_text; }
 
-    const host_status_record* host_status() override { return &status_; }
-    tool_parameters* make_tool_parameters(void*, void*) override { return nullptr; }
-    bool enumerate_environment(const environment_callback&) override { return false; }
-    std::string proj4_from_wkt(const std::string&) override { return {}; }
-    std::string proj4_from_wkid(int32_t) override { return {}; }
-    std::string wkt_from_proj4(const std::string&) override { return {}; }
-    wide_string last_error() override
-    {
-        wide_string text;
-        text.swap(error_text);
-        return text;
-    }
     bool dataset_exists(const wide_string&) override
     {
         ++exists_calls;
@@ -210,7 +197,6 @@ public:
         ++delete_calls;
         return delete_succeeds;
     }
-    dataset_object* open_dataset(const wide_string&) override { return nullptr; }
     table_writer* create_table(const wide_string& path, const shape_spec& shape, bool validate) override
     {
         ++create_calls;
@@ -220,26 +206,6 @@ public:
         if (!hand_out_writer) error_text = refusal_text;
         return hand_out_writer ? &writer : nullptr;
     }
-    raster_object* open_raster(dataset_object*, const std::vector<int32_t>&) override { return nullptr; }
-    raster_object* create_raster(const wide_string&, double, double, double, double, int32_t, int32_t, int32_t,
-                                 int32_t, int32_t, const sr_spec&) override
-    {
-        return nullptr;
-    }
-    bool portal_sign_in(const wide_string&, const wide_string&, const wide_string&, wide_string*) override
-    {
-        return false;
-    }
-    VARIANT portal_status() override
-    {
-        VARIANT v;
-        VariantInit(&v);
-        v.vt = VT_NULL;
-        return v;
-    }
-
-private:
-    host_status_record status_;
 };
 
 } // namespace tess::r::testing

@@ -40,8 +40,7 @@ public:
     {
         if (can_delete == nullptr) return E_POINTER;
         return guarded([&] {
-            return put_bool(exists() && store_->writable() && store_->gdal()->TestCapability(ODsCDeleteLayer),
-                            can_delete);
+            return put_bool(exists() && store_->can_delete_layers(), can_delete);
         });
     }
 

@@ -45,4 +45,18 @@ bool release_layer(OGRLayer* layer, layer_reader* reader) noexcept
     return true;
 }
 
+void suspend_reader(OGRLayer* layer) noexcept
+{
+    layer_reader* holder = nullptr;
+    {
+        claims& all = the_claims();
+        std::lock_guard guard(all.lock);
+        auto found = all.readers.find(layer);
+        if (found == all.readers.end()) return;
+        holder = found->second;
+        all.readers.erase(found);
+    }
+    if (holder != nullptr) holder->suspend();
+}
+
 } // namespace host

@@ -24,5 +24,8 @@ protected:
 bool claim_layer(OGRLayer* layer, layer_reader* reader);
 // Forgets the claim when `reader` holds it; true then.
 bool release_layer(OGRLayer* layer, layer_reader* reader) noexcept;
+// The layer's reader, if any, is suspended and its claim forgotten (the
+// layer is about to be given up).
+void suspend_reader(OGRLayer* layer) noexcept;
 
 } // namespace host

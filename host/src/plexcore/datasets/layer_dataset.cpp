@@ -25,17 +25,18 @@ OGRLayer& layer_ref::layer() const
 HRESULT layer_can_delete(const layer_ref& ref, VARIANT_BOOL* can_delete)
 {
     if (can_delete == nullptr) return E_POINTER;
-    const bool possible = ref.find() != nullptr && ref.store->writable() &&
-                          ref.store->gdal()->TestCapability(ODsCDeleteLayer);
+    const bool possible = ref.find() != nullptr && ref.store->can_delete_layers();
     return put_bool(possible, can_delete);
 }
 
 HRESULT layer_delete(const layer_ref& ref)
 {
-    OGRLayer& layer = ref.layer();
+    ref.layer();
     if (!ref.store->writable())
         return report_failure(E_ACCESSDENIED, "cannot delete '" + ref.name + "': the store is read-only");
-    GDALDataset& store = *ref.store->gdal();
+    GDALDataset& store = ref.store->for_update();
+    // Found again: the store may just have been reopened for update.
+    OGRLayer& layer = ref.layer();
     gdal_quiet quiet;
     for (int i = 0; i < store.GetLayerCount(); ++i) {
         if (store.GetLayer(i) != &layer) continue;

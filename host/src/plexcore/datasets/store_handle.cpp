@@ -2,6 +2,7 @@
 
 #include "datasets/gdal_errors.h"
 #include "datasets/gdb_catalog.h"
+#include "datasets/layer_claims.h"
 #include "datasets/text_out.h"
 
 #include <gdal_priv.h>
@@ -53,9 +54,32 @@ bool may_write_path(const std::filesystem::path& path)
 
 } // namespace
 
-store_handle::store_handle(std::filesystem::path path, store_kind kind, GDALDataset* dataset, bool writable)
-    : path_(std::move(path)), kind_(kind), dataset_(dataset), writable_(writable)
+store_handle::store_handle(std::filesystem::path path, store_kind kind, GDALDataset* dataset, bool may_write,
+                           bool updating)
+    : path_(std::move(path)), kind_(kind), dataset_(dataset), may_write_(may_write || updating), updating_(updating)
 {
+}
+
+bool store_handle::writable() const
+{
+    if (updating_) return true;
+    if (!may_write_) return false;
+    if (dataset_ == nullptr) return true; // a folder
+    if (!update_opens_) {
+        gdal_quiet quiet;
+        GDALDataset* probe = open_gdal(path_, kind_, true);
+        update_opens_ = probe != nullptr;
+        if (probe != nullptr) GDALClose(GDALDataset::ToHandle(probe));
+    }
+    return *update_opens_;
+}
+
+bool store_handle::can_delete_layers() const
+{
+    if (dataset_ == nullptr || removed_ || !writable()) return false;
+    if (updating_) return dataset_->TestCapability(ODsCDeleteLayer) != 0;
+    // Every driver of a store that opens for update deletes its layers.
+    return kind_ == store_kind::file_gdb || kind_ == store_kind::sqlite;
 }
 
 store_handle::~store_handle()
@@ -71,13 +95,27 @@ GDALDataset& store_handle::for_update()
 {
     if (removed_) throw std::runtime_error(path_.string() + " no longer exists");
     if (dataset_ == nullptr) throw std::runtime_error(path_.string() + " is not a store of datasets");
-    if (writable_) return *dataset_;
+    if (updating_) return *dataset_;
     gdal_quiet quiet;
     GDALDataset* updated = open_gdal(path_, kind_, true);
-    if (updated == nullptr) throw std::runtime_error(quiet.message("cannot write to " + path_.string()));
+    if (updated == nullptr) {
+        update_opens_ = false;
+        throw std::runtime_error(quiet.message("cannot write to " + path_.string()));
+    }
+    // Readers of the read-only dataset let go of its layers (they resume on
+    // the new one where they were): a statement left open there would hold
+    // a SQLite read lock that the writer's commits cannot pass.
+    for (int i = 0; i < dataset_->GetLayerCount(); ++i) {
+        OGRLayer* layer = dataset_->GetLayer(i);
+        if (layer == nullptr) continue;
+        suspend_reader(layer);
+        layer->ResetReading();
+    }
     retired_.push_back(dataset_);
     dataset_ = updated;
-    writable_ = true;
+    updating_ = true;
+    may_write_ = true;
+    update_opens_ = true;
     catalog_.reset();
     return *dataset_;
 }
@@ -112,7 +150,7 @@ void store_handle::commit_rows()
             throw std::runtime_error(quiet.message("cannot commit the rows to " + path_.string()));
         return;
     }
-    if (kind_ == store_kind::file_gdb && writable_) {
+    if (kind_ == store_kind::file_gdb && updating_) {
         dataset_->FlushCache(false);
         if (CPLGetLastErrorType() >= CE_Failure)
             throw std::runtime_error(quiet.message("cannot write the rows to " + path_.string()));
@@ -125,7 +163,7 @@ std::shared_ptr<const catalog_snapshot> store_handle::catalog() const
     if (catalog_) return catalog_;
     gdal_quiet quiet;
     // What the handle wrote reaches the catalog's files only when flushed.
-    if (catalog_written_ && writable_) dataset_->FlushCache(false);
+    if (catalog_written_ && updating_) dataset_->FlushCache(false);
     catalog_written_ = false;
     GDALDataset* fresh = open_gdal(path_, kind_, false);
     if (fresh == nullptr) return std::make_shared<const catalog_snapshot>();
@@ -256,28 +294,33 @@ std::shared_ptr<store_handle> open_store(const std::filesystem::path& path, stor
     if (auto live = slot.lock(); live && !live->removed() && live->kind() == kind) return live;
 
     GDALDataset* dataset = nullptr;
-    bool writable = false;
+    bool may_write = false;
+    bool updating = false;
     if (kind != store_kind::folder) {
         gdal_quiet quiet;
-        // Update mode when the store allows it, so that writers and deletes
-        // share this handle; opening for update changes nothing on disk.
-        const bool may_write = kind != store_kind::raster_file && may_write_path(path);
-        if (may_write) dataset = open_gdal(path, kind, true);
-        writable = dataset != nullptr;
-        if (dataset == nullptr) {
+        // Read-only first, even where the store may be written: GDAL reads
+        // faster so, and the first write reopens it for update (for_update).
+        may_write = kind != store_kind::raster_file && may_write_path(path);
+        dataset = open_gdal(path, kind, false);
+        if (dataset == nullptr && may_write) {
+            // GDAL opens a GeoPackage without tables only for update.
+            const std::string read_only_failure = quiet.message("");
             CPLErrorReset();
-            dataset = open_gdal(path, kind, false);
+            dataset = open_gdal(path, kind, true);
+            updating = dataset != nullptr;
+            if (dataset == nullptr && !read_only_failure.empty())
+                CPLError(CE_Failure, CPLE_AppDefined, "%s", read_only_failure.c_str());
         }
         if (dataset == nullptr) {
             registry().handles.erase(key);
             throw std::runtime_error(quiet.message("cannot open " + path.string()));
         }
     } else {
-        writable = may_write_path(path);
+        may_write = may_write_path(path);
     }
     std::unique_ptr<store_handle> owner;
     try {
-        owner = std::make_unique<store_handle>(path, kind, dataset, writable);
+        owner = std::make_unique<store_handle>(path, kind, dataset, may_write, updating);
     } catch (...) {
         if (dataset != nullptr) GDALClose(GDALDataset::ToHandle(dataset));
         throw;

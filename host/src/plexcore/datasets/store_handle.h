@@ -28,17 +28,28 @@ enum class store_kind {
 
 class store_handle {
 public:
-    store_handle(std::filesystem::path path, store_kind kind, GDALDataset* dataset, bool writable);
+    // `may_write`: the process may write the path; `updating`: `dataset` is
+    // open for update.
+    store_handle(std::filesystem::path path, store_kind kind, GDALDataset* dataset, bool may_write, bool updating);
     ~store_handle();
     store_handle(const store_handle&) = delete;
     store_handle& operator=(const store_handle&) = delete;
 
     const std::filesystem::path& path() const { return path_; }
     store_kind kind() const { return kind_; }
-    // Null for a folder. Valid while the handle lives; opened in update mode
-    // when the store is writable.
+    // Null for a folder. Valid while the handle lives. Opened read-only (GDAL
+    // reads faster so: GeoPackage streams rows from a second thread) and
+    // replaced by an update-mode dataset at the first write (for_update), so
+    // every write path calls for_update first.
     GDALDataset* gdal() const { return dataset_; }
-    bool writable() const { return writable_; }
+    // Whether the store can be written: the process may write the path and
+    // the driver opens it for update (tried once, on a short-lived dataset,
+    // while the handle has not been reopened for update yet).
+    bool writable() const;
+    // writable() and the driver deletes layers.
+    bool can_delete_layers() const;
+    // Whether gdal() is the update-mode dataset.
+    bool updating() const { return updating_; }
 
     // After a delete of the whole store: later opens of the path make a new
     // handle, and objects still holding this one fail their requests.
@@ -97,7 +108,9 @@ private:
     std::filesystem::path path_;
     store_kind kind_;
     GDALDataset* dataset_;
-    bool writable_;
+    bool may_write_;
+    bool updating_;
+    mutable std::optional<bool> update_opens_; // tried while read-only
     bool removed_ = false;
     std::vector<GDALDataset*> retired_; // read-only datasets replaced by for_update
     long rows_per_commit_ = 1000;

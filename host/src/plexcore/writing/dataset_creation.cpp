@@ -18,6 +18,7 @@
 #include <gdal_priv.h>
 #include <ogrsf_frmts.h>
 
+#include <cstdlib>
 #include <stdexcept>
 
 namespace host {
@@ -31,6 +32,15 @@ struct options_holder {
     ~options_holder() { CSLDestroy(list); }
     void set(const char* key, const std::string& value) { list = CSLSetNameValue(list, key, value.c_str()); }
 };
+
+// The host's setting TESS_HOST_SPATIAL_INDEX, read at each creation: "NO"
+// leaves the spatial index of a GeoPackage/SQLite feature class out (bulk
+// loads); anything else keeps the driver's default.
+bool spatial_index_wanted()
+{
+    const char* setting = std::getenv("TESS_HOST_SPATIAL_INDEX");
+    return setting == nullptr || !EQUAL(setting, "NO");
+}
 
 std::string utf8(std::u16string_view text)
 {
@@ -212,6 +222,8 @@ OGRLayer& make_layer(store_handle& store, const std::string& feature_dataset, co
     options.set("FID", plan.oid);
     if (plan.geometry) options.set("GEOMETRY_NAME", plan.shape);
     if (!feature_dataset.empty()) options.set("FEATURE_DATASET", feature_dataset);
+    if (plan.geometry && store.kind() == store_kind::sqlite && !spatial_index_wanted())
+        options.set("SPATIAL_INDEX", "NO");
     std::string column_types;
     std::vector<std::unique_ptr<OGRFieldDefn>> fields;
     for (const auto& [spec, field_name] : plan.attributes) {

@@ -37,10 +37,8 @@ public:
 
     HRESULT insert_row(stelmar::row_buffer* buffer, VARIANT* new_oid) override
     {
-        row_source* row = buffer != nullptr ? row_source_of(buffer) : nullptr;
-        if (row == nullptr || row->source().store.get() != ref_.store.get() ||
-            !same_name(row->source().name, ref_.name))
-            return report_failure(E_INVALIDARG, u"the row buffer is not one of this dataset");
+        row_source* row = source_of(buffer);
+        if (row == nullptr) return report_failure(E_INVALIDARG, u"the row buffer is not one of this dataset");
         return guarded([&]() -> HRESULT {
             store_handle& store = *ref_.store;
             store.for_update();
@@ -75,6 +73,22 @@ public:
     }
 
 private:
+    // The buffer's rows when it is one of this dataset's, else null; the
+    // answer for the last buffer is kept (writers pass the same one each row,
+    // and the reference held keeps its address from naming another).
+    row_source* source_of(stelmar::row_buffer* buffer)
+    {
+        if (buffer == nullptr) return nullptr;
+        if (buffer == last_buffer_.p) return last_source_;
+        row_source* row = row_source_of(buffer);
+        if (row == nullptr || row->source().store.get() != ref_.store.get() ||
+            !same_name(row->source().name, ref_.name))
+            return nullptr;
+        last_buffer_ = buffer;
+        last_source_ = row;
+        return row;
+    }
+
     void sync()
     {
         store_handle& store = *ref_.store;
@@ -92,6 +106,8 @@ private:
 
     layer_ref ref_;
     bool buffered_;
+    CComPtr<stelmar::row_buffer> last_buffer_;
+    row_source* last_source_ = nullptr;
 };
 
 } // namespace

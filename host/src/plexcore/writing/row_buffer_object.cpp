@@ -2,6 +2,7 @@
 
 #include "com_object.h"
 #include "datasets/object_support.h"
+#include "geometry/geometry_core.h"
 #include "writing/value_conversion.h"
 
 #include "stelmar/geometry.h"
@@ -67,7 +68,7 @@ public:
     HRESULT put_shape(stelmar::geometry* shape) override
     {
         return put_guarded([&] {
-            host::put_shape(*feature_, records_[shape_], shape);
+            place(shape);
             return S_OK;
         });
     }
@@ -85,8 +86,24 @@ private:
             throw std::invalid_argument("the geometry field takes a geometry object");
         CComQIPtr<stelmar::geometry> shape(value.punkVal);
         if (value.punkVal != nullptr && !shape) throw std::invalid_argument("the object is not a geometry");
-        host::put_shape(*feature_, records_[shape_], shape);
+        place(shape);
         return S_OK;
+    }
+
+    void place(stelmar::geometry* shape)
+    {
+        if (shape == nullptr) {
+            host::put_shape(*feature_, records_[shape_], nullptr);
+            return;
+        }
+        // Writers pass the same object row after row; the cast is dear. The
+        // reference held keeps the address from naming another object.
+        if (shape != last_shape_.p) {
+            last_core_ = dynamic_cast<const geometry_core*>(shape);
+            last_shape_ = shape;
+        }
+        if (last_core_ == nullptr) throw std::invalid_argument("the shape is not a geometry of the host");
+        host::put_shape(*feature_, records_[shape_], *last_core_);
     }
 
     template <class Body> HRESULT put_guarded(Body&& body) noexcept
@@ -104,6 +121,8 @@ private:
     std::vector<field_record> records_;
     std::unique_ptr<OGRFeature, feature_deleter> feature_;
     std::size_t shape_ = npos;
+    CComPtr<stelmar::geometry> last_shape_;
+    const geometry_core* last_core_ = nullptr;
 };
 
 } // namespace

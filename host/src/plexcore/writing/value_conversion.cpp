@@ -1,6 +1,7 @@
 #include "writing/value_conversion.h"
 
 #include "datasets/text_out.h"
+#include "geometry/geometry_core.h"
 #include "geometry/geometry_object.h"
 
 #include "winc/atl.h"
@@ -38,12 +39,36 @@ CComVariant converted(const VARIANT& value, VARTYPE type, const field_record& re
     return out;
 }
 
+// Text of a BSTR value without a copy where it is one already.
+CComVariant text_of(const VARIANT& value, const field_record& record)
+{
+    return value.vt == VT_BSTR ? CComVariant() : converted(value, VT_BSTR, record);
+}
+
 std::size_t code_points(std::string_view utf8)
 {
     std::size_t count = 0;
     for (unsigned char c : utf8)
         if ((c & 0xC0) != 0x80) ++count;
     return count;
+}
+
+// UTF-8 of `text` into `out`, the number of code points in `count`; ASCII
+// text (most of it) is copied as it is.
+void encode(std::u16string_view text, std::string& out, std::size_t& count)
+{
+    out.resize(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] >= 0x80) {
+            bool ok = false;
+            out = winc::utf16_to_utf8(text, &ok);
+            if (!ok) throw std::invalid_argument("the text is not valid UTF-16");
+            count = code_points(out);
+            return;
+        }
+        out[i] = char(text[i]);
+    }
+    count = text.size();
 }
 
 } // namespace
@@ -83,19 +108,26 @@ void put_attribute(OGRFeature& feature, const field_record& record, const VARIAN
     }
     switch (record.type) {
     case small_integer: feature.SetField(index, int(converted(value, VT_I2, record).iVal)); return;
-    case integer: feature.SetField(index, int(converted(value, VT_I4, record).lVal)); return;
+    // Values of the field's own type need no conversion.
+    case integer:
+        feature.SetField(index, value.vt == VT_I4 ? int(value.lVal) : int(converted(value, VT_I4, record).lVal));
+        return;
     case single: feature.SetField(index, double(converted(value, VT_R4, record).fltVal)); return;
-    case double_: feature.SetField(index, converted(value, VT_R8, record).dblVal); return;
+    case double_:
+        feature.SetField(index, value.vt == VT_R8 ? value.dblVal : converted(value, VT_R8, record).dblVal);
+        return;
     case string:
     case guid:
     case global_id:
     case xml: {
-        const CComVariant text = converted(value, VT_BSTR, record);
-        bool ok = false;
-        const std::string utf8 = winc::utf16_to_utf8(view_of(text.bstrVal), &ok);
-        if (!ok) throw std::invalid_argument("the text is not valid UTF-16");
+        const CComVariant changed = text_of(value, record);
+        const BSTR text = value.vt == VT_BSTR ? value.bstrVal : changed.bstrVal;
+        // One buffer per thread: rows come one after another.
+        thread_local std::string utf8;
+        std::size_t count = 0;
+        encode(view_of(text), utf8, count);
         const int width = feature.GetFieldDefnRef(index)->GetWidth();
-        if (width > 0 && code_points(utf8) > std::size_t(width))
+        if (width > 0 && count > std::size_t(width))
             throw std::invalid_argument("the text is longer than the " + std::to_string(width) +
                                         " characters of the field '" + winc::utf16_to_utf8(record.name) + "'");
         feature.SetField(index, utf8.c_str());
@@ -129,18 +161,30 @@ void put_shape(OGRFeature& feature, const field_record& record, stelmar::geometr
         feature.SetGeometryDirectly(nullptr);
         return;
     }
-    const OGRGeometry* inside = ogr_geometry(shape);
-    LONG type = 0;
-    if (inside == nullptr || FAILED(shape->get_geometry_type(&type)))
-        throw std::invalid_argument("the shape is not a geometry of the host");
+    const geometry_core* core = dynamic_cast<const geometry_core*>(shape);
+    if (core == nullptr) throw std::invalid_argument("the shape is not a geometry of the host");
+    put_shape(feature, record, *core);
+}
+
+void put_shape(OGRFeature& feature, const field_record& record, const geometry_core& shape)
+{
     const geometry_record& field = *record.geometry;
-    if (type != field.type)
-        throw std::invalid_argument("a geometry of type " + std::to_string(type) + " does not go into a field of type " +
-                                    std::to_string(field.type));
-    std::unique_ptr<OGRGeometry> copy(inside->clone());
-    copy->set3D(field.has_z);
-    copy->setMeasured(field.has_m);
-    feature.SetGeometryDirectly(copy.release());
+    if (shape.type() != field.type)
+        throw std::invalid_argument("a geometry of type " + std::to_string(shape.type()) +
+                                    " does not go into a field of type " + std::to_string(field.type));
+    const OGRGeometry& inside = shape.shape();
+    OGRGeometry* held = feature.GetGeometryRef();
+    if (held != nullptr && wkbFlatten(held->getGeometryType()) == wkbPoint &&
+        wkbFlatten(inside.getGeometryType()) == wkbPoint) {
+        // A point row after a point row: the feature's point takes the new
+        // coordinates instead of a new copy.
+        *held->toPoint() = *inside.toPoint();
+    } else {
+        feature.SetGeometryDirectly(inside.clone());
+        held = feature.GetGeometryRef();
+    }
+    held->set3D(field.has_z);
+    held->setMeasured(field.has_m);
 }
 
 } // namespace host

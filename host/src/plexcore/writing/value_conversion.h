@@ -11,6 +11,8 @@ class OGRFeature;
 
 namespace host {
 
+class geometry_core;
+
 // Puts `value` into the attribute field `record` of `feature` (see
 // row_buffer::put_value). Throws std::invalid_argument, leaving the field as
 // it was, for a value that does not convert or does not fit.
@@ -21,6 +23,8 @@ void put_attribute(OGRFeature& feature, const field_record& record, const VARIAN
 // std::invalid_argument for a geometry that is not a host geometry of the
 // field's type.
 void put_shape(OGRFeature& feature, const field_record& record, stelmar::geometry* shape);
+// The same for a shape already known to be a host geometry.
+void put_shape(OGRFeature& feature, const field_record& record, const geometry_core& shape);
 
 // An OLE date as calendar date and clock time, the time rounded to the
 // millisecond.
