@@ -233,40 +233,18 @@ public:
 
 // A table (and feature class) over row_data: search hands out a cursor over
 // every row and logs the filter it was given; select makes selection sets.
-class fake_search_table final : public fake_com<stelmar::dataset, stelmar::table, stelmar::feature_class> {
+class fake_search_table final : public fake_table_base<> {
 public:
-    fake_search_table(CComPtr<stelmar::fields> fields, row_data rows) : fields(std::move(fields)), rows(std::move(rows))
+    fake_search_table(CComPtr<stelmar::fields> schema, row_data rows)
+        : fake_table_base(stelmar::dataset_type::feature_class, u"searched"), rows(std::move(rows))
     {
+        fields = std::move(schema);
+        can_delete = false;
+        delete_answer = E_NOTIMPL;
+        shape_type = stelmar::geometry_type::point;
     }
 
-    // dataset
-    HRESULT get_type(LONG* out) override
-    {
-        *out = stelmar::dataset_type::feature_class;
-        return S_OK;
-    }
-    HRESULT get_name(BSTR* out) override
-    {
-        *out = copy_bstr(u"searched");
-        return S_OK;
-    }
-    HRESULT get_can_delete(VARIANT_BOOL* out) override
-    {
-        *out = VARIANT_FALSE;
-        return S_OK;
-    }
-    HRESULT delete_dataset() override { return E_NOTIMPL; }
-    HRESULT get_property_set(stelmar::property_set** out) override
-    {
-        *out = nullptr;
-        return S_FALSE;
-    }
     // table
-    HRESULT get_fields(stelmar::fields** out) override
-    {
-        fields.CopyTo(out);
-        return S_OK;
-    }
     HRESULT search(stelmar::query_filter* filter, VARIANT_BOOL recycling, stelmar::cursor** out) override
     {
         *out = nullptr;
@@ -288,33 +266,6 @@ public:
         sets.push_back(make<fake_selection_set>(this));
         return give(sets.back().p, out);
     }
-    HRESULT insert(VARIANT_BOOL, stelmar::insert_cursor** out) override
-    {
-        *out = nullptr;
-        return E_NOTIMPL;
-    }
-    HRESULT create_row_buffer(stelmar::row_buffer** out) override
-    {
-        *out = nullptr;
-        return E_NOTIMPL;
-    }
-    // feature class
-    HRESULT get_shape_type(LONG* out) override
-    {
-        *out = stelmar::geometry_type::point;
-        return S_OK;
-    }
-    HRESULT get_shape_field_name(BSTR* out) override
-    {
-        *out = copy_bstr(u"Shape");
-        return S_OK;
-    }
-    HRESULT get_feature_dataset(stelmar::feature_dataset** owner) override
-    {
-        *owner = nullptr;
-        return S_FALSE;
-    }
-
     // A cursor handed out, kept to look at after the read.
     HRESULT hand_out(fake_ptr<fake_cursor> cursor, stelmar::cursor** out)
     {
@@ -332,7 +283,6 @@ public:
         IUnknown* workspace;
     };
 
-    CComPtr<stelmar::fields> fields;
     row_data rows;
     int searches = 0;
     CComPtr<stelmar::query_filter> searched_with;

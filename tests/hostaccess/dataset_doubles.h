@@ -373,14 +373,13 @@ public:
     size_t position = 0;
 };
 
-// Any dataset: workspace, feature dataset, table, feature class, raster or
-// mosaic dataset, envelope. Narrow it to the kind a test needs.
-class fake_dataset final : public fake_com<stelmar::dataset, stelmar::table, stelmar::feature_class,
-                                           stelmar::geodataset, stelmar::metadata, stelmar::gdb_release,
-                                           stelmar::envelope, stelmar::mosaic_dataset, stelmar::raster_dataset,
-                                           stelmar::workspace, stelmar::feature_dataset> {
+// What every table double answers as a dataset, a table and a feature class,
+// from the settings below. The doubles extend it with their other interfaces
+// and override the requests they serve or record.
+template <class... More>
+class fake_table_base : public fake_com<stelmar::dataset, stelmar::table, stelmar::feature_class, More...> {
 public:
-    explicit fake_dataset(LONG type = 5, std::u16string name = u"fake") : type(type), name(std::move(name)) {}
+    explicit fake_table_base(LONG type = 5, std::u16string name = u"fake") : type(type), name(std::move(name)) {}
 
     // dataset
     HRESULT get_type(LONG* out) override
@@ -449,6 +448,28 @@ public:
         *owner = nullptr;
         return S_FALSE;
     }
+
+    LONG type;
+    HRESULT type_answer = S_OK;
+    std::u16string name;
+    bool can_delete = true;
+    HRESULT delete_answer = S_OK;
+    int delete_calls = 0;
+    CComPtr<stelmar::property_set> properties;
+    CComPtr<stelmar::fields> fields;
+    LONG shape_type = 1;
+    std::u16string shape_field = u"Shape";
+};
+
+// Any dataset: workspace, feature dataset, table, feature class, raster or
+// mosaic dataset, envelope. Narrow it to the kind a test needs.
+class fake_dataset final
+    : public fake_table_base<stelmar::geodataset, stelmar::metadata, stelmar::gdb_release, stelmar::envelope,
+                             stelmar::mosaic_dataset, stelmar::raster_dataset, stelmar::workspace,
+                             stelmar::feature_dataset> {
+public:
+    using fake_table_base::fake_table_base;
+
     // geodataset and envelope
     HRESULT get_spatial_reference(stelmar::spatial_reference** out) override
     {
@@ -523,16 +544,6 @@ public:
         return hand_out(subsets, out, E_FAIL);
     }
 
-    LONG type;
-    HRESULT type_answer = S_OK;
-    std::u16string name;
-    bool can_delete = true;
-    HRESULT delete_answer = S_OK;
-    int delete_calls = 0;
-    CComPtr<stelmar::property_set> properties;
-    CComPtr<stelmar::fields> fields;
-    LONG shape_type = 1;
-    std::u16string shape_field = u"Shape";
     CComPtr<stelmar::spatial_reference> reference;
     CComPtr<stelmar::envelope> extent;
     CComPtr<stelmar::property_set> metadata_items;

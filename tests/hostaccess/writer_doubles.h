@@ -423,19 +423,11 @@ private:
     recorded_cursor** slot_;
 };
 
-class recorded_table final : public fake_com<stelmar::table, stelmar::feature_class> {
+// The dataset a creation gives: it answers as a table and a feature class
+// only, and keeps the rows inserted through its cursors.
+class recorded_table final : public fake_table_base<> {
 public:
-    HRESULT get_fields(stelmar::fields** collection) override { return hand_out(schema, collection, E_FAIL); }
-    HRESULT search(stelmar::query_filter*, VARIANT_BOOL, stelmar::cursor** rows) override
-    {
-        *rows = nullptr;
-        return E_NOTIMPL;
-    }
-    HRESULT select(stelmar::query_filter*, LONG, LONG, IUnknown*, stelmar::selection_set** s) override
-    {
-        *s = nullptr;
-        return E_NOTIMPL;
-    }
+    recorded_table() { answer_only<stelmar::table, stelmar::feature_class>(); }
     HRESULT insert(VARIANT_BOOL buffered, stelmar::insert_cursor** rows) override
     {
         *rows = nullptr;
@@ -450,19 +442,11 @@ public:
         *buffer = nullptr;
         if (buffer_answer != S_OK) return buffer_answer;
         row_buffer = make<recorded_row_buffer>();
-        row_buffer->schema = buffer_schema ? buffer_schema : schema;
+        row_buffer->schema = buffer_schema ? buffer_schema : fields;
         return give(row_buffer, buffer);
     }
-    HRESULT get_shape_type(LONG*) override { return E_NOTIMPL; }
-    HRESULT get_shape_field_name(BSTR*) override { return E_NOTIMPL; }
-    HRESULT get_feature_dataset(stelmar::feature_dataset** owner) override
-    {
-        *owner = nullptr;
-        return S_FALSE;
-    }
 
-    CComPtr<stelmar::fields> schema;
-    // The row buffer's fields, when they differ from the schema.
+    // The row buffer's fields, when they differ from `fields`.
     CComPtr<stelmar::fields> buffer_schema;
     HRESULT insert_answer = S_OK;
     HRESULT buffer_answer = S_OK;
@@ -613,7 +597,7 @@ public:
 private:
     recorded_table* made_table(stelmar::fields* fields)
     {
-        if (!created->schema) created->schema = fields;
+        if (!created->fields) created->fields = fields;
         return created;
     }
 };
