@@ -11,15 +11,9 @@
 # there too). OGR's Arrow stream is not reachable from R here (sf before
 # 1.0-14 has no use_stream, and there is no nanoarrow); the C++ benchmark
 # times it.
-args <- commandArgs(trailingOnly = TRUE)
-if (length(args) < 1) stop("usage: Rscript select_bench.R BUILD [ROWS]")
-build <- normalizePath(args[1])
-rows <- if (length(args) > 1) as.integer(args[2]) else 1000000L
-runs <- 3L
-
-if (!nzchar(Sys.getenv("WINC_REGISTRY_DIR"))) Sys.setenv(WINC_REGISTRY_DIR = file.path(build, "registry"))
-.libPaths(c(file.path(build, "rlib"), .libPaths()))
-suppressPackageStartupMessages(library(tesslink))
+usage <- "usage: Rscript select_bench.R BUILD [ROWS]"
+script_folder <- dirname(sub("^--file=", "", grep("^--file=", commandArgs(), value = TRUE)))
+source(file.path(script_folder, "bench_setup.R"))
 
 # ---- the data, made once per row count; the marker says it is complete
 folder <- file.path(build, "bench-data", rows)
@@ -37,8 +31,6 @@ if (!file.exists(marker)) {
 }
 
 # ---- the contenders
-bound <- .Call("tess_initialize")
-if (!is.null(bound$error)) stop("the host did not bind: ", bound$error)
 layer <- "points"
 
 tesslink_select <- function() {

@@ -10,7 +10,7 @@
 // Each figure is the best of --repeat runs (3). Ratios are times: select
 // over arrow, select over loop; above 1 the selection is slower.
 #include "fixtures.h"
-#include "tool_library.h"
+#include "bench_support.h"
 
 #include "column_record.h"
 #include "dataset_object.h"
@@ -152,10 +152,7 @@ long long select_rows(tess::host_api& host, const fs::path& store_path, int geom
 
 // ---- GDAL
 
-struct dataset_closer {
-    void operator()(GDALDataset* ds) const { GDALClose(ds); }
-};
-using dataset_ptr = std::unique_ptr<GDALDataset, dataset_closer>;
+using tess::bench::dataset_ptr;
 
 OGRLayer* open_points(const fs::path& path, dataset_ptr& ds)
 {
@@ -263,12 +260,8 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: %s [--library FILE] [--data FOLDER] [--rows N] [--repeat N]\n", argv[0]);
         return 2;
     }
-    tess::host_api* host = tess::tools::load_host_api(opts.library);
+    tess::host_api* host = tess::bench::bound_host(opts.library);
     if (!host) return 1;
-    if (const auto failure = tess::tools::binding_failure(*host)) {
-        std::fprintf(stderr, "the host does not bind: %s\n", failure->c_str());
-        return 1;
-    }
     GDALAllRegister();
 
     bool all_ok = true;

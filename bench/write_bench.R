@@ -12,17 +12,9 @@
 # Both sides start from what their users hold: a data frame and a coordinate
 # matrix for tess_write, the same data as an sf object for st_write (made
 # before the timing). Each run writes into a store that does not exist yet.
-args <- commandArgs(trailingOnly = TRUE)
-if (length(args) < 1) stop("usage: Rscript write_bench.R BUILD [ROWS]")
-build <- normalizePath(args[1])
-rows <- if (length(args) > 1) as.integer(args[2]) else 1000000L
-runs <- 3L
-
-if (!nzchar(Sys.getenv("WINC_REGISTRY_DIR"))) Sys.setenv(WINC_REGISTRY_DIR = file.path(build, "registry"))
-.libPaths(c(file.path(build, "rlib"), .libPaths()))
-suppressPackageStartupMessages(library(tesslink))
-bound <- .Call("tess_initialize")
-if (!is.null(bound$error)) stop("the host did not bind: ", bound$error)
+usage <- "usage: Rscript write_bench.R BUILD [ROWS]"
+script_folder <- dirname(sub("^--file=", "", grep("^--file=", commandArgs(), value = TRUE)))
+source(file.path(script_folder, "bench_setup.R"))
 have_sf <- suppressMessages(requireNamespace("sf", quietly = TRUE))
 if (!have_sf) cat("sf is not installed (scripts/install-deps.sh bench): only tesslink is timed\n")
 

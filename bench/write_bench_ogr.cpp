@@ -12,7 +12,7 @@
 //
 // Each figure is the median of --repeat runs (3). The ratio is writer time
 // over OGR time; above 1 the writer is slower.
-#include "tool_library.h"
+#include "bench_support.h"
 
 #include "table_writer.h"
 
@@ -116,10 +116,7 @@ bool writer_write(tess::host_api& host, const fs::path& target, const point_rows
 
 // ---- plain OGR
 
-struct dataset_closer {
-    void operator()(GDALDataset* ds) const { GDALClose(ds); }
-};
-using dataset_ptr = std::unique_ptr<GDALDataset, dataset_closer>;
+using tess::bench::dataset_ptr;
 
 bool ogr_write(const store& s, const fs::path& file, bool with_index, const point_rows& rows)
 {
@@ -254,12 +251,8 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: %s [--library FILE] [--data FOLDER] [--rows N] [--repeat N] [--only DRIVER]\n", argv[0]);
         return 2;
     }
-    tess::host_api* host = tess::tools::load_host_api(opts.library);
+    tess::host_api* host = tess::bench::bound_host(opts.library);
     if (!host) return 1;
-    if (const auto failure = tess::tools::binding_failure(*host)) {
-        std::fprintf(stderr, "the host does not bind: %s\n", failure->c_str());
-        return 1;
-    }
     GDALAllRegister();
     const point_rows rows(opts.rows);
     const fs::path folder = opts.data / ("write-" + std::to_string(opts.rows));
