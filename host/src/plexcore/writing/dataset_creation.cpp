@@ -74,7 +74,7 @@ void check_class_id(stelmar::uid* class_id, stelmar::uid* extension, bool featur
                                                   : "a table takes the class id of rows");
 }
 
-OGRwkbGeometryType layer_type(const geometry_spec& geometry)
+OGRwkbGeometryType layer_type(const geometry_record& geometry)
 {
     OGRwkbGeometryType flat;
     switch (geometry.type) {
@@ -129,7 +129,7 @@ std::unique_ptr<OGRFieldDefn> attribute_field(const field_spec& spec, const std:
 struct layout {
     std::string oid;
     std::string shape;
-    std::optional<geometry_spec> geometry;
+    std::optional<geometry_record> geometry;
     std::vector<std::pair<field_spec, std::string>> attributes; // with UTF-8 names
 };
 
@@ -185,7 +185,7 @@ template <class Body> HRESULT creation_guarded(Body&& body) noexcept
     });
 }
 
-OGRSpatialReference* reference_of(const std::optional<geometry_spec>& geometry)
+OGRSpatialReference* reference_of(const std::optional<geometry_record>& geometry)
 {
     if (!geometry || !geometry->reference) return nullptr;
     return const_cast<OGRSpatialReference*>(ogr_spatial_reference(geometry->reference));

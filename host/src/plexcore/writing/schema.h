@@ -3,6 +3,8 @@
 // and as creation and the field checker read any fields collection.
 #pragma once
 
+#include "datasets/fields_object.h"
+
 #include "stelmar/fields.h"
 #include "stelmar/spatial_reference.h"
 
@@ -14,19 +16,12 @@
 
 namespace host {
 
-struct geometry_spec {
-    LONG type = stelmar::geometry_type::null;
-    bool has_z = false;
-    bool has_m = false;
-    CComPtr<stelmar::spatial_reference> reference;
-};
-
 struct field_spec {
     std::u16string name;
     LONG type = stelmar::field_type::string;
     LONG length = 0;
     bool nullable = true;
-    std::optional<geometry_spec> geometry; // geometry fields with a definition
+    std::optional<geometry_record> geometry; // geometry fields with a definition
 };
 
 // Every field of `fields` through its interfaces, in order. Throws

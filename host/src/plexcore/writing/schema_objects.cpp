@@ -51,7 +51,7 @@ public:
     }
 
 private:
-    geometry_spec spec_;
+    geometry_record spec_;
 };
 
 class editable_field final : public com_object<editable_field, stelmar::field_edit, stelmar::field> {
@@ -210,7 +210,7 @@ std::vector<field_spec> read_schema(stelmar::fields& fields)
         spec.nullable = nullable != VARIANT_FALSE;
         CComPtr<stelmar::geometry_def> definition;
         if (field->get_geometry_def(&definition) == S_OK && definition) {
-            geometry_spec geometry;
+            geometry_record geometry;
             VARIANT_BOOL z = VARIANT_FALSE, m = VARIANT_FALSE;
             check(definition->get_geometry_type(&geometry.type), "geometry type");
             check(definition->get_has_z(&z), "Z flag");
