@@ -1,6 +1,6 @@
 // R warnings from code below a routine's outermost frame. With
 // options(warn = 2) R turns a warning into an error, and R's error is a
-// longjmp that must not cross our C++ frames: here it becomes an r_error
+// longjmp that must not cross our C++ frames: r_safely makes it an r_error
 // with the same text, thrown like every other error of a routine.
 #pragma once
 
