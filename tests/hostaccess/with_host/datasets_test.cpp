@@ -3,10 +3,10 @@
 // and M, a GeoPackage, a raster file and a plain folder, made afresh by the
 // fixture generator for every test; and the host's open map for the lookups
 // inside the host process.
-#include "dataset_by_path.h"
-#include "host_dataset_object.h"
-#include "nuvex_host_api.h"
-#include "process_mode.h"
+#include "datasets/dataset_by_path.h"
+#include "datasets/host_dataset_object.h"
+#include "entry/nuvex_host_api.h"
+#include "entry/process_mode.h"
 
 #include "named_list_reading.h"
 #include "open_map_fixture.h"

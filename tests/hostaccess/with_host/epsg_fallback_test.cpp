@@ -2,12 +2,12 @@
 // can be loaded: the host's own factory answers, and nothing is cached.
 #include "fake_host_files.h"
 
-#include "conversion_caches.h"
-#include "gdal_library.h"
-#include "host_bin_dir.h"
-#include "projection_engine.h"
-#include "spatial_reference.h"
-#include "spatial_reference_conversion.h"
+#include "spatial_reference/conversion_caches.h"
+#include "spatial_reference/gdal_library.h"
+#include "entry/host_bin_dir.h"
+#include "spatial_reference/projection_engine.h"
+#include "spatial_reference/spatial_reference.h"
+#include "spatial_reference/spatial_reference_conversion.h"
 
 #include "winc/platform.h"
 

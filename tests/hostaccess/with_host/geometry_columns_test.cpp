@@ -2,10 +2,10 @@
 // classes: coordinates with Z and M, projection into the output reference,
 // WKB and shape buffers as the host writes them, JSON with and without the
 // spatial reference.
-#include "column_record_ops.h"
-#include "geometry_column_builders.h"
-#include "make_geometry.h"
-#include "spatial_reference.h"
+#include "selection/column_record_ops.h"
+#include "selection/geometry_column_builders.h"
+#include "writing/make_geometry.h"
+#include "spatial_reference/spatial_reference.h"
 
 #include "stelmar/class_ids.h"
 #include "winc/atl.h"

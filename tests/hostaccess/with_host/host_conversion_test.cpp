@@ -1,13 +1,13 @@
 // Spatial-reference conversions through the bound stand-in host, with the
 // real GDAL and PROJ: PROJ.4 for geographic and projected codes, both caches,
 // GDAL's data folder, and the host references made from specs.
-#include "conversion_caches.h"
-#include "error_channel.h"
-#include "gdal_library.h"
+#include "spatial_reference/conversion_caches.h"
+#include "entry/error_channel.h"
+#include "spatial_reference/gdal_library.h"
 #include "host_api.h"
-#include "projection_engine.h"
-#include "spatial_reference.h"
-#include "spatial_reference_conversion.h"
+#include "spatial_reference/projection_engine.h"
+#include "spatial_reference/spatial_reference.h"
+#include "spatial_reference/spatial_reference_conversion.h"
 
 #include "winc/atl.h"
 #include "winc/platform.h"

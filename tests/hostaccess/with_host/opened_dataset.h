@@ -2,7 +2,7 @@
 // side holds it and destroyed with the holder.
 #pragma once
 
-#include "nuvex_host_api.h"
+#include "entry/nuvex_host_api.h"
 
 #include "winc/text.h"
 

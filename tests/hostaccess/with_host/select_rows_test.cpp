@@ -2,9 +2,9 @@
 // classes in a GeoPackage and a file geodatabase read into columns as
 // coordinates and as WKB, with Z and M, projected or not, filtered by a where
 // clause, and restricted to a layer's selection in the host's open map.
-#include "host_dataset_object.h"
-#include "nuvex_host_api.h"
-#include "process_mode.h"
+#include "datasets/host_dataset_object.h"
+#include "entry/nuvex_host_api.h"
+#include "entry/process_mode.h"
 
 #include "open_map_fixture.h"
 #include "opened_dataset.h"

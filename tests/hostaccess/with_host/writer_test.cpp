@@ -2,13 +2,13 @@
 // written into GeoPackage, SQLite and file-geodatabase targets (also inside a
 // feature dataset), their containers made on the way, and what was stored
 // read back with plain GDAL by a program of its own.
-#include "nuvex_host_api.h"
+#include "entry/nuvex_host_api.h"
 
 #include "winc/atl.h"
 #include "winc/platform.h"
 #include "winc/text.h"
 
-#include "../winc/scratch_folder.h"
+#include "../../winc/scratch_folder.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

@@ -2,7 +2,7 @@
 // routine, a dataset to a raster routine, or a pointer that is not ours
 // counts as no handle, and nothing behind it is called.
 #include "handle_fixture.h"
-#include "method_forwarders.h"
+#include "handles/method_forwarders.h"
 
 namespace tess::r::testing {
 namespace {

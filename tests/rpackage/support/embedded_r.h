@@ -2,7 +2,7 @@
 // per process on the main thread, never stopped (R cannot start twice).
 #pragma once
 
-#include "r_api.h"
+#include "r/r_api.h"
 
 #include <gtest/gtest.h>
 

@@ -1,0 +1,103 @@
+#include "entry/nuvex_host_api.h"
+
+#include "entry/boundary.h"
+#include "writing/create_table.h"
+#include "datasets/dataset_by_path.h"
+#include "entry/error_channel.h"
+#include "entry/host_binding.h"
+#include "spatial_reference/spatial_reference_conversion.h"
+
+#include "winc/platform.h"
+
+namespace tess {
+namespace {
+
+VARIANT null_variant()
+{
+    VARIANT v{};
+    v.vt = VT_NULL;
+    return v;
+}
+
+// Every operation runs its body inside the boundary. The operations whose
+// services are not part of this build yet give their failure result.
+class nuvex_host_api final : public host_api {
+public:
+    constexpr nuvex_host_api() = default;
+
+    const host_status_record* host_status() noexcept override { return tess::host_status(); }
+
+    tool_parameters* make_tool_parameters(void*, void*) noexcept override
+    {
+        return guarded<tool_parameters*>(nullptr, [] { return nullptr; });
+    }
+
+    bool enumerate_environment(const environment_callback&) noexcept override
+    {
+        return guarded(false, [] { return false; });
+    }
+
+    // The spatial-reference conversions leave no text in the error channel.
+    std::string proj4_from_wkt(const std::string& wkt) noexcept override
+    {
+        return guarded_quietly(std::string(), [&] { return tess::proj4_from_wkt(wkt); });
+    }
+
+    std::string proj4_from_wkid(int32_t wkid) noexcept override
+    {
+        return guarded_quietly(std::string(), [&] { return tess::proj4_from_wkid(wkid); });
+    }
+
+    std::string wkt_from_proj4(const std::string& proj4) noexcept override
+    {
+        return guarded_quietly(std::string(), [&] { return tess::wkt_from_proj4(proj4); });
+    }
+
+    wide_string last_error() noexcept override { return guarded(wide_string(), [] { return com_error_text(); }); }
+
+    bool dataset_exists(const wide_string& path) noexcept override
+    {
+        return guarded(false, [&] { return tess::dataset_exists(path); });
+    }
+
+    bool delete_dataset(const wide_string& path) noexcept override
+    {
+        return guarded(false, [&] { return tess::delete_dataset(path); });
+    }
+
+    dataset_object* open_dataset(const wide_string& path) noexcept override
+    {
+        return guarded<dataset_object*>(nullptr, [&] { return tess::open_dataset(path); });
+    }
+
+    table_writer* create_table(const wide_string& path, const shape_spec& shape, bool validate) noexcept override
+    {
+        return guarded<table_writer*>(nullptr, [&] { return tess::create_table(path, shape, validate); });
+    }
+
+    raster_object* open_raster(dataset_object*, const std::vector<int32_t>&) noexcept override
+    {
+        return guarded<raster_object*>(nullptr, [] { return nullptr; });
+    }
+
+    raster_object* create_raster(const wide_string&, double, double, double, double, int32_t, int32_t, int32_t,
+                                 int32_t, int32_t, const sr_spec&) noexcept override
+    {
+        return guarded<raster_object*>(nullptr, [] { return nullptr; });
+    }
+
+    bool portal_sign_in(const wide_string&, const wide_string&, const wide_string&, wide_string*) noexcept override
+    {
+        return guarded(false, [] { return false; });
+    }
+
+    VARIANT portal_status() noexcept override { return guarded(null_variant(), [] { return null_variant(); }); }
+};
+
+constinit nuvex_host_api the_host_api;
+
+} // namespace
+
+host_api* nuvex_host_api_object() { return &the_host_api; }
+
+} // namespace tess

@@ -1,0 +1,110 @@
+#include "selection/select_rows.h"
+
+#include "datasets/host_dataset_object.h"
+#include "selection/read_cursor_columns.h"
+
+#include "stelmar/class_ids.h"
+#include "stelmar/dataset.h"
+#include "stelmar/feature_class.h"
+#include "stelmar/geoprocessing_utilities.h"
+#include "stelmar/mosaic_dataset.h"
+#include "stelmar/query.h"
+#include "stelmar/table.h"
+#include "winc/atl.h"
+
+#include <utility>
+
+namespace tess {
+namespace {
+
+CComBSTR bstr_of(const wide_string& text) { return CComBSTR(static_cast<int>(text.size()), text.data()); }
+
+// The dataset's table, or the catalog of a mosaic dataset.
+CComPtr<stelmar::table> table_of(stelmar::dataset* dataset)
+{
+    if (!dataset) return nullptr;
+    if (CComQIPtr<stelmar::table> table{dataset}) return CComPtr<stelmar::table>(table.p);
+    CComQIPtr<stelmar::mosaic_dataset> mosaic(dataset);
+    if (!mosaic) return nullptr;
+    CComPtr<stelmar::feature_class> catalog;
+    if (mosaic->get_catalog(&catalog) != S_OK || !catalog) return nullptr;
+    return CComQIPtr<stelmar::table>(catalog.p);
+}
+
+// The names joined with "," and nothing else: the host's sub-fields syntax.
+wide_string sub_fields_text(const std::vector<wide_string>& fields)
+{
+    size_t length = fields.size();
+    for (const wide_string& name : fields) length += name.size();
+    wide_string text;
+    text.reserve(length);
+    for (size_t i = 0; i < fields.size(); ++i) {
+        if (i > 0) text += u',';
+        text += fields[i];
+    }
+    return text;
+}
+
+CComPtr<stelmar::query_filter> make_filter(const std::vector<wide_string>& fields, const wide_string& where_clause)
+{
+    CComPtr<stelmar::query_filter> filter;
+    if (FAILED(filter.CoCreateInstance(stelmar::clsid::query_filter)) || !filter) return nullptr;
+    if (FAILED(filter->put_sub_fields(bstr_of(sub_fields_text(fields))))) return nullptr;
+    if (!where_clause.empty() && FAILED(filter->put_where_clause(bstr_of(where_clause)))) return nullptr;
+    return filter;
+}
+
+// The ids selected in the layer or table view that was opened, as a
+// selection set of the table; `out` stays null when the object is no layer,
+// or when nothing is selected in it, and every row is read. False when the
+// selection cannot be read: reading every row in its place would be a wrong
+// answer.
+bool layer_selection_of(IUnknown* opened, stelmar::table* table, CComPtr<stelmar::selection_set>& out)
+{
+    if (!CComQIPtr<stelmar::layer_selection>(opened)) return true;
+    CComPtr<stelmar::geoprocessing_utilities> utilities;
+    if (FAILED(utilities.CoCreateInstance(stelmar::clsid::geoprocessing_utilities)) || !utilities) return false;
+    CComPtr<stelmar::enum_ids> ids;
+    const HRESULT found = utilities->get_selected_ids(opened, &ids);
+    if (FAILED(found)) return false;
+    if (found != S_OK || !ids) return true;
+
+    CComPtr<stelmar::selection_set> selection;
+    if (FAILED(table->select(nullptr, stelmar::selection_kind::ids, stelmar::selection_option::empty, nullptr,
+                             &selection)) ||
+        !selection)
+        return false;
+    LONG id = 0;
+    HRESULT next = S_OK;
+    while ((next = ids->next(&id)) == S_OK) {
+        if (FAILED(selection->add(id))) return false;
+    }
+    if (FAILED(next)) return false;
+    out = std::move(selection);
+    return true;
+}
+
+} // namespace
+
+std::vector<column_record*> select_rows(dataset_object& object, const std::vector<wide_string>& fields,
+                                        const wide_string& where_clause, bool selected, const sr_spec& sr,
+                                        bool densify, int geometry_format)
+{
+    if (fields.empty()) return {};
+    const auto& host_object = static_cast<const host_dataset_object&>(object);
+    const CComPtr<stelmar::table> table = table_of(host_object.dataset());
+    if (!table) return {};
+    const CComPtr<stelmar::query_filter> filter = make_filter(fields, where_clause);
+    if (!filter) return {};
+
+    CComPtr<stelmar::selection_set> selection;
+    if (selected && !layer_selection_of(host_object.opened(), table, selection)) return {};
+
+    CComPtr<stelmar::cursor> rows;
+    const HRESULT searched = selection ? selection->search(filter, VARIANT_TRUE, &rows)
+                                       : table->search(filter, VARIANT_TRUE, &rows);
+    if (searched != S_OK || !rows) return {};
+    return read_cursor_columns(rows, fields, sr, densify, geometry_format);
+}
+
+} // namespace tess

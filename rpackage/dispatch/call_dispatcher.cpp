@@ -1,0 +1,172 @@
+#include "dispatch/call_dispatcher.h"
+
+#include "dispatch/error_reporting.h"
+#include "dispatch/host_object.h"
+#include "dispatch/host_task.h"
+#include "dispatch/host_thread.h"
+#include "r/r_error.h"
+#include "r/r_protect.h"
+
+#include <exception>
+#include <string>
+#include <utility>
+
+namespace tess::r {
+
+namespace {
+
+constexpr const char* unbound_text = "Could not bind to a valid Tessellon installation";
+
+// Hands the call to the host thread and waits for its reply. Returns the
+// result still preserved by the reply, which the caller ends.
+SEXP hand_off(packed_call* p)
+{
+    call_dispatcher& d = call_dispatcher::instance();
+    {
+        queue_message call = queue_message::call(p);
+        d.to_host.push(call);
+    }
+    queue_message reply;
+    if (!d.to_r.pop(reply, INFINITE))
+        throw r_error("The wait for the host thread failed");
+    // Only a routine result may answer a routine call; anything else means
+    // the host broke the turn order, and its payload is no SEXP.
+    if (reply.kind() != routine_result)
+        throw r_error("The host thread answered a routine call out of turn");
+    return static_cast<SEXP>(reply.release());
+}
+
+// Defines .tess_err from the pending text and empties it. An allocation
+// failure here is R's own error; the text then stays pending.
+void deliver_pending_error()
+{
+    std::string& pending = call_dispatcher::instance().pending_error;
+    if (pending.empty())
+        return;
+    protect_counter protect;
+    SEXP text = protect.protect(Rf_mkCharLenCE(pending.data(), static_cast<int>(pending.size()), CE_UTF8));
+    SEXP value = protect.protect(Rf_ScalarString(text));
+    Rf_defineVar(Rf_install(".tess_err"), value, R_GlobalEnv);
+    pending.clear();
+}
+
+struct host_invocation {
+    packed_call* call;
+    SEXP result = nullptr;
+    std::string failure;
+    bool failed = false;
+};
+
+// Runs inside R_ToplevelExec: C++ exceptions must stop here, before R's own
+// frames. The result is preserved at once, for the reply to own.
+void invoke_at_top_level(void* data)
+{
+    auto* invocation = static_cast<host_invocation*>(data);
+    try {
+        SEXP result = invocation->call->invoke();
+        if (result)
+            R_PreserveObject(result);
+        invocation->result = result;
+    } catch (const std::exception& e) {
+        invocation->failed = true;
+        try {
+            invocation->failure = e.what();
+        } catch (...) {
+        }
+    } catch (...) {
+        invocation->failed = true;
+    }
+}
+
+// The routine call of a kind-5 message, on the host thread: an R error may
+// not jump from here to frames of the R thread, and an exception may not
+// leave into the host's message loop. Both become pending text; the result
+// is then R NULL. Returns the result preserved.
+SEXP invoke_on_host(packed_call* call)
+{
+    host_invocation invocation{call, nullptr, {}, false};
+    const bool completed = R_ToplevelExec(invoke_at_top_level, &invocation);
+    if (completed && !invocation.failed)
+        return invocation.result;
+    if (invocation.result)
+        R_ReleaseObject(invocation.result);
+    if (!completed) {
+        // R's error text ends with a newline that the pending text keeps out.
+        std::string text = R_curErrorBuf();
+        while (!text.empty() && text.back() == '\n')
+            text.pop_back();
+        append_pending_error(text);
+    } else {
+        append_pending_error(invocation.failure.empty() ? "out of memory" : invocation.failure);
+    }
+    R_PreserveObject(R_NilValue);
+    return R_NilValue;
+}
+
+void deliver_host_text(const wide_string* text)
+{
+    host_object* host = current_host();
+    if (!host || !text || text->empty())
+        return;
+    host->host_message(text->c_str() + 1, static_cast<int>((*text)[0]) - '0');
+}
+
+} // namespace
+
+call_dispatcher& call_dispatcher::instance()
+{
+    static call_dispatcher dispatcher;
+    return dispatcher;
+}
+
+SEXP guarded_call(packed_call* p)
+{
+    if (host_thread() == 0)
+        throw r_error(unbound_text);
+    if (on_host_thread())
+        return p->invoke();
+    SEXP result = hand_off(p);
+    deliver_pending_error();
+    if (result)
+        R_ReleaseObject(result);
+    return result;
+}
+
+bool handle_host_message(queue_message& m)
+{
+    switch (m.kind()) {
+    case host_text:
+        deliver_host_text(m.text());
+        return false;
+    case routine_call: {
+        SEXP result = invoke_on_host(m.packed());
+        // The reply takes over the preservation made above.
+        queue_message reply(routine_result, result);
+        call_dispatcher::instance().to_r.push(reply);
+        return false;
+    }
+    case host_callable:
+        m.task()->run();
+        return false;
+    default:
+        return true;
+    }
+}
+
+void run_on_host(std::function<void()> f)
+{
+    if (on_host_thread()) {
+        f();
+        return;
+    }
+    host_task task(std::move(f));
+    {
+        queue_message message = queue_message::callable(&task);
+        call_dispatcher::instance().to_host.push(message);
+    }
+    WaitForSingleObject(task.done_event, INFINITE);
+    if (task.failure)
+        std::rethrow_exception(task.failure);
+}
+
+} // namespace tess::r

@@ -1,0 +1,108 @@
+// Growth of the builders' row buffers: the capacity steps, the checked sizes
+// and what a failed reallocation leaves behind.
+#include "selection/attribute_column_builders.h"
+#include "selection/buffer_growth.h"
+#include "selection/column_record_ops.h"
+#include "record_contents.h"
+
+#include "winc/atl.h"
+#include "winc/platform.h"
+#include "winc/testing.h"
+
+#include <gtest/gtest.h>
+
+#include <limits>
+#include <vector>
+
+namespace tess {
+namespace {
+
+using namespace tess::testing;
+
+TEST(buffer_growth, capacity_doubles_from_eight_up_to_8192_then_grows_by_a_quarter)
+{
+    const std::vector<std::pair<size_t, size_t>> steps = {
+        {0, 8}, {8, 16}, {16, 32}, {4096, 8192}, {8192, 16384}, {16384, 20480}, {20480, 25600}, {20481, 25601},
+    };
+    for (auto [from, to] : steps) EXPECT_EQ(next_capacity(from), to) << from;
+}
+
+TEST(buffer_growth, no_capacity_beyond_a_vector_count)
+{
+    const size_t limit = std::numeric_limits<ULONG>::max();
+    EXPECT_EQ(next_capacity(limit), 0u);
+    EXPECT_EQ(next_capacity(limit / 5 * 4 + 8), 0u);
+    EXPECT_EQ(next_capacity(limit / 5 * 4), limit / 5 * 4 + limit / 5);
+}
+
+TEST(buffer_growth, byte_size_that_overflows_is_a_failed_growth_that_keeps_the_block)
+{
+    PROPVARIANT* rows = static_cast<PROPVARIANT*>(CoTaskMemAlloc(sizeof(PROPVARIANT)));
+    PROPVARIANT* const before = rows;
+    EXPECT_FALSE(grow_rows(rows, std::numeric_limits<size_t>::max() / sizeof(PROPVARIANT) + 1));
+    EXPECT_EQ(rows, before);
+    EXPECT_TRUE(grow_rows(rows, 4));
+    CoTaskMemFree(rows);
+}
+
+TEST(buffer_growth, builder_capacity_follows_the_rule_across_both_boundaries)
+{
+    int_column_builder builder(u"n");
+    std::vector<std::pair<size_t, size_t>> seen; // (count, capacity) right after each growth
+    size_t capacity = 0;
+    for (int32_t i = 0; i < 16385; ++i) {
+        CComVariant value(i);
+        ASSERT_TRUE(builder.append(value));
+        if (builder.capacity() != capacity) {
+            capacity = builder.capacity();
+            seen.emplace_back(builder.count(), capacity);
+        }
+    }
+    const std::vector<std::pair<size_t, size_t>> expected = {
+        {1, 8},        {9, 16},        {17, 32},       {33, 64},       {65, 128},
+        {129, 256},    {257, 512},     {513, 1024},    {1025, 2048},   {2049, 4096},
+        {4097, 8192},  {8193, 16384},  {16385, 20480},
+    };
+    EXPECT_EQ(seen, expected);
+
+    column_record_ptr record(builder.finish());
+    const std::vector<int32_t> values = ints_of(record->data);
+    ASSERT_EQ(values.size(), 16385u);
+    for (int32_t i = 0; i < 16385; ++i) ASSERT_EQ(values[static_cast<size_t>(i)], i);
+}
+
+TEST(buffer_growth, failed_growth_appends_nothing_and_keeps_earlier_rows)
+{
+    string_column_builder builder(u"s");
+    for (int i = 0; i < 8; ++i) {
+        CComVariant value(i);
+        ASSERT_TRUE(builder.append(value));
+    }
+    CComVariant ninth(u"ninth");
+    winc_fail_allocations_after(0);
+    EXPECT_FALSE(builder.append(ninth));
+    winc_fail_allocations_after(-1);
+    EXPECT_EQ(builder.count(), 8u);
+    EXPECT_EQ(builder.capacity(), 8u);
+    EXPECT_EQ(ninth.vt, VT_BSTR) << "a row that was not appended keeps its value";
+
+    ASSERT_TRUE(builder.append(ninth));
+    column_record_ptr record(builder.finish());
+    EXPECT_EQ(strings_of(record->data),
+              (std::vector<std::string>{"0", "1", "2", "3", "4", "5", "6", "7", "ninth"}));
+}
+
+TEST(buffer_growth, conversion_out_of_memory_is_a_failure_not_a_missing_value)
+{
+    string_column_builder builder(u"s");
+    CComVariant first(1);
+    ASSERT_TRUE(builder.append(first)); // room for 8 rows now
+    CComVariant number(12345);
+    winc_fail_allocations_after(0); // the BSTR of the conversion cannot be made
+    EXPECT_FALSE(builder.append(number));
+    winc_fail_allocations_after(-1);
+    EXPECT_EQ(builder.count(), 1u);
+}
+
+} // namespace
+} // namespace tess

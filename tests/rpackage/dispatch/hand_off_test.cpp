@@ -1,0 +1,132 @@
+// A guarded call made on a thread that is not the host thread: it runs on the
+// host thread while the caller waits, and errors reported there reach R as
+// .tess_err. Here R runs on the main thread, which plays the R thread, and a
+// second thread plays the host.
+#include "dispatch/call_dispatcher.h"
+#include "embedded_r.h"
+#include "dispatch/error_reporting.h"
+#include "host_pump.h"
+#include "dispatch/host_thread.h"
+#include "entry/library_state.h"
+#include "r/r_protect.h"
+
+#include <gtest/gtest.h>
+
+#include <future>
+#include <stdexcept>
+#include <thread>
+
+namespace tess::r::testing {
+namespace {
+
+DWORD ran_on = 0;
+
+SEXP increment(SEXP x)
+{
+    ran_on = GetCurrentThreadId();
+    return Rf_ScalarInteger(INTEGER(x)[0] + 1);
+}
+
+SEXP two_errors()
+{
+    report_error("first", R_NilValue);
+    return report_error("second", Rf_ScalarLogical(TRUE));
+}
+
+SEXP quiet() { return Rf_ScalarInteger(7); }
+
+SEXP throws() { throw std::runtime_error("thrown on the host thread"); }
+
+SEXP raises_r_error()
+{
+    Rf_error("%s", "raised on the host thread");
+    return R_NilValue;
+}
+
+// A host thread that serves routine calls until the R thread asks for input.
+class hand_off : public embedded_r_test {
+protected:
+    void SetUp() override
+    {
+        std::promise<void> bound;
+        host_ = std::thread([&bound] {
+            MSG msg;
+            PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE);
+            bind_host_thread(GetCurrentThreadId());
+            bound.set_value();
+            queue_message unserved;
+            pump_host_queue(unserved);
+        });
+        bound.get_future().wait();
+    }
+    void TearDown() override
+    {
+        queue_message done = queue_message::input_request(u"> ");
+        call_dispatcher::instance().to_host.push(done);
+        host_.join();
+    }
+
+    static SEXP call(SEXP (*f)())
+    {
+        packed_call p = packed_call::of(f);
+        return guarded_call(&p);
+    }
+
+    std::thread host_;
+};
+
+TEST_F(hand_off, the_call_runs_on_the_host_thread_and_its_result_comes_back_unpreserved)
+{
+    protect_counter protect;
+    SEXP arg = protect.protect(Rf_ScalarInteger(41));
+    packed_call p = packed_call::of(increment, arg);
+    SEXP result = guarded_call(&p);
+    ASSERT_EQ(TYPEOF(result), INTSXP);
+    EXPECT_EQ(INTEGER(result)[0], 42);
+    EXPECT_EQ(ran_on, host_thread());
+    EXPECT_NE(ran_on, GetCurrentThreadId());
+    // Nothing holds the result once it is returned.
+    const int token = watch_collection(result);
+    EXPECT_TRUE(collected(token));
+}
+
+TEST_F(hand_off, texts_reported_in_process_arrive_together_in_tess_err)
+{
+    in_process = true;
+    eval_r("gctorture(TRUE)");
+    SEXP result = call(two_errors);
+    eval_r("gctorture(FALSE)");
+    // The result survived the allocations that defined .tess_err.
+    EXPECT_TRUE(r_identical(result, eval_r("TRUE")));
+    EXPECT_TRUE(r_identical(eval_r(".tess_err"), eval_r("'first\\nsecond'")));
+    EXPECT_TRUE(call_dispatcher::instance().pending_error.empty());
+
+    // A call without error leaves the last text where it was.
+    EXPECT_TRUE(r_identical(call(quiet), eval_r("7L")));
+    EXPECT_TRUE(r_identical(eval_r(".tess_err"), eval_r("'first\\nsecond'")));
+}
+
+TEST_F(hand_off, text_reported_outside_a_hand_off_waits_for_the_next_one)
+{
+    in_process = true;
+    EXPECT_EQ(report_error("reported on the R thread", R_NilValue), R_NilValue);
+    EXPECT_TRUE(r_identical(eval_r("exists('.tess_err')"), eval_r("FALSE")));
+    call(quiet);
+    EXPECT_TRUE(r_identical(eval_r(".tess_err"), eval_r("'reported on the R thread'")));
+}
+
+TEST_F(hand_off, nothing_thrown_or_raised_on_the_host_thread_leaves_it)
+{
+    in_process = true;
+    EXPECT_EQ(call(throws), R_NilValue);
+    EXPECT_TRUE(r_identical(eval_r(".tess_err"), eval_r("'thrown on the host thread'")));
+    EXPECT_EQ(call(raises_r_error), R_NilValue);
+    SEXP text = eval_r(".tess_err");
+    ASSERT_EQ(TYPEOF(text), STRSXP);
+    EXPECT_NE(std::string(CHAR(STRING_ELT(text, 0))).find("raised on the host thread"), std::string::npos);
+    // The host thread serves on.
+    EXPECT_TRUE(r_identical(call(quiet), eval_r("7L")));
+}
+
+} // namespace
+} // namespace tess::r::testing

@@ -1,0 +1,94 @@
+// Doubles of the host-access library for the dataset and utility routines:
+// a host_api and a dataset_object that record what they were asked and
+// answer what the test set.
+#pragma once
+
+#include "host_api_double.h"
+#include "object_doubles.h"
+
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace tess::r::testing {
+
+class recording_dataset final : public dataset_object {
+public:
+    struct select_call {
+        std::vector<wide_string> fields;
+        wide_string where_clause;
+        bool selected = false;
+        sr_spec sr;
+        bool densify = false;
+        int geometry_format = -1;
+    };
+
+    explicit recording_dataset(std::string name = "recorded") : name_(std::move(name)) {}
+
+    const char* type = "FeatureClass";
+    children_list listed;
+    // Makes the records select hands out; none by default.
+    std::function<std::vector<column_record*>()> records;
+    std::vector<select_call> selects;
+
+    void destroy(unsigned flags) override
+    {
+        destroy_log().push_back(name_);
+        if (flags & 1) delete this;
+    }
+    const char* type_name() override { return type; }
+    bool is_table() override { return true; }
+    bool is_feature_class() override { return true; }
+    VARIANT props() override { return null_variant(); }
+    VARIANT metadata() override { return null_variant(); }
+    VARIANT shape_info() override { return null_variant(); }
+    VARIANT sr() override { return null_variant(); }
+    VARIANT extent() override { return null_variant(); }
+    VARIANT fields() override { return null_variant(); }
+    children_list children() override { return listed; }
+    std::vector<column_record*> select(const std::vector<wide_string>& fields, const wide_string& where_clause,
+                                       bool selected, const sr_spec& sr, bool densify, int geometry_format) override
+    {
+        selects.push_back({fields, where_clause, selected, sr, densify, geometry_format});
+        return records ? records() : std::vector<column_record*>{};
+    }
+
+private:
+    ~recording_dataset() = default;
+    std::string name_;
+};
+
+class recording_host_api final : public host_api_double {
+public:
+    // What open_dataset hands out (then forgotten here).
+    dataset_object* to_open = nullptr;
+    std::vector<wide_string> opened_paths;
+    std::vector<wide_string> deleted_paths;
+    bool delete_result = true;
+    std::vector<std::string> conversions;
+    std::string conversion_result = "+proj=longlat +datum=WGS84 +no_defs";
+
+    std::string proj4_from_wkt(const std::string& wkt) override { return converted("wkt:" + wkt); }
+    std::string proj4_from_wkid(int32_t wkid) override { return converted("wkid:" + std::to_string(wkid)); }
+    std::string wkt_from_proj4(const std::string& proj4) override { return converted("proj4:" + proj4); }
+    bool delete_dataset(const wide_string& path) override
+    {
+        deleted_paths.push_back(path);
+        return delete_result;
+    }
+    dataset_object* open_dataset(const wide_string& path) override
+    {
+        opened_paths.push_back(path);
+        return std::exchange(to_open, nullptr);
+    }
+
+private:
+    std::string converted(std::string call)
+    {
+        conversions.push_back(std::move(call));
+        return conversion_result;
+    }
+};
+
+} // namespace tess::r::testing
