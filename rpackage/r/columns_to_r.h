@@ -35,9 +35,4 @@ r_columns columns_to_r(std::vector<column_record*>& records, protect_counter& pr
 // NA). The list is unprotected.
 SEXP columns_to_r_list(std::vector<column_record*>& records);
 
-// The R value of one PROPVARIANT of a record, as propvariant_to_r gives it;
-// texts go to R without an intermediate UTF-8 copy. May raise an R error
-// (memory): call it inside r_safely when C++ objects are alive.
-SEXP column_value_to_r(const PROPVARIANT& value);
-
 } // namespace tess::r

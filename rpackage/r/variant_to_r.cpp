@@ -2,6 +2,7 @@
 
 #include "r/r_makers.h"
 #include "r/r_protect.h"
+#include "r/utf16_charsxp.h"
 
 #include "winc/system.h"
 
@@ -98,6 +99,47 @@ SEXP variant_elements(const VARIANT* elements, R_xlen_t n)
     return out;
 }
 
+// The forms of column-record buffers below run inside r_safely: plain R API
+// calls, no objects with destructors, nothing that throws.
+
+SEXP utf8_charsxp(const char* text)
+{
+    if (!text || !*text) return NA_STRING;
+    return Rf_mkCharLenCE(text, static_cast<int>(std::strlen(text)), CE_UTF8);
+}
+
+SEXP cstr_strings(const char* const* texts, size_t n)
+{
+    SEXP out = PROTECT(Rf_allocVector(STRSXP, static_cast<R_xlen_t>(n)));
+    for (size_t i = 0; i < n; ++i) SET_STRING_ELT(out, static_cast<R_xlen_t>(i), utf8_charsxp(texts[i]));
+    UNPROTECT(1);
+    return out;
+}
+
+SEXP wide_strings(const char16_t* const* texts, size_t n)
+{
+    return utf16_strings(n, [texts](size_t i) { return texts[i]; });
+}
+
+// A counted vector's element count, 0 when its buffer is absent.
+template <class Counted>
+size_t count_of(const Counted& counted)
+{
+    return counted.pElems ? counted.cElems : 0;
+}
+
+template <class Element>
+SEXP copied(SEXPTYPE type, const Element* data, size_t n)
+{
+    SEXP out = Rf_allocVector(type, static_cast<R_xlen_t>(n));
+    if (n == 0) return out;
+    void* target = type == INTSXP ? static_cast<void*>(INTEGER(out))
+                 : type == REALSXP ? static_cast<void*>(REAL(out))
+                                   : static_cast<void*>(RAW(out));
+    std::memcpy(target, data, n * sizeof(Element));
+    return out;
+}
+
 } // namespace
 
 SEXPTYPE variant_type_to_sexptype(VARTYPE element_type)
@@ -178,30 +220,21 @@ SEXP propvariant_to_r(const PROPVARIANT& value)
     switch (value.vt) {
     case VT_I4: return Rf_ScalarInteger(value.lVal);
     case VT_R8: return Rf_ScalarReal(value.dblVal);
-    case VT_BSTR: return make_strings_from_wcstrs(&value.bstrVal, 1);
-    case VT_LPWSTR: return make_strings_from_wcstrs(&value.pwszVal, 1);
-    case VT_LPSTR: return make_string_from_cstr(value.pszVal);
-    case VT_VECTOR | VT_I4:
-        return make_ints(reinterpret_cast<const int*>(value.cal.pElems), value.cal.pElems ? value.cal.cElems : 0);
-    case VT_VECTOR | VT_R8: return make_reals(value.cadbl.pElems, value.cadbl.pElems ? value.cadbl.cElems : 0);
-    case VT_VECTOR | VT_BSTR:
-        return make_strings_from_wcstrs(value.cabstr.pElems, value.cabstr.pElems ? value.cabstr.cElems : 0);
-    case VT_VECTOR | VT_LPWSTR:
-        return make_strings_from_wcstrs(value.calpwstr.pElems, value.calpwstr.pElems ? value.calpwstr.cElems : 0);
-    case VT_VECTOR | VT_LPSTR:
-        return make_strings_from_cstrs(value.calpstr.pElems, value.calpstr.pElems ? value.calpstr.cElems : 0);
-    case VT_VECTOR | VT_UI1: {
-        const size_t n = value.caub.pElems ? value.caub.cElems : 0;
-        SEXP out = Rf_allocVector(RAWSXP, static_cast<R_xlen_t>(n));
-        if (n) std::memcpy(RAW(out), value.caub.pElems, n);
-        return out;
-    }
+    case VT_BSTR: return wide_strings(&value.bstrVal, 1);
+    case VT_LPWSTR: return wide_strings(&value.pwszVal, 1);
+    case VT_LPSTR: return cstr_strings(&value.pszVal, 1);
+    case VT_VECTOR | VT_I4: return copied(INTSXP, value.cal.pElems, count_of(value.cal));
+    case VT_VECTOR | VT_R8: return copied(REALSXP, value.cadbl.pElems, count_of(value.cadbl));
+    case VT_VECTOR | VT_BSTR: return wide_strings(value.cabstr.pElems, count_of(value.cabstr));
+    case VT_VECTOR | VT_LPWSTR: return wide_strings(value.calpwstr.pElems, count_of(value.calpwstr));
+    case VT_VECTOR | VT_LPSTR: return cstr_strings(value.calpstr.pElems, count_of(value.calpstr));
+    case VT_VECTOR | VT_UI1: return copied(RAWSXP, value.caub.pElems, count_of(value.caub));
     case VT_VECTOR | VT_VARIANT: {
-        const size_t n = value.capropvar.pElems ? value.capropvar.cElems : 0;
-        protect_counter protect;
-        SEXP out = protect.protect(Rf_allocVector(VECSXP, static_cast<R_xlen_t>(n)));
+        const size_t n = count_of(value.capropvar);
+        SEXP out = PROTECT(Rf_allocVector(VECSXP, static_cast<R_xlen_t>(n)));
         for (size_t i = 0; i < n; ++i)
             SET_VECTOR_ELT(out, static_cast<R_xlen_t>(i), propvariant_to_r(value.capropvar.pElems[i]));
+        UNPROTECT(1);
         return out;
     }
     default: return R_NilValue;

@@ -17,7 +17,9 @@ SEXP variant_to_r(const VARIANT& value);
 // arrays is the named form (named_list) and gives a named list or vector.
 SEXP safearray_to_r(SAFEARRAY* array);
 // The forms of column_record buffers: scalars, counted vectors, raw bytes and
-// vectors of PROPVARIANTs (a list).
+// vectors of PROPVARIANTs (a list). Texts go to R without an intermediate
+// UTF-8 copy. Nothing here has a destructor, so it may run inside r_safely;
+// it may raise an R error (memory).
 SEXP propvariant_to_r(const PROPVARIANT& value);
 
 // The R vector type an array of this element type becomes (NILSXP: none).

@@ -61,7 +61,7 @@ TEST_F(column_records, zero_rows_give_zero_length_columns)
                                "Shape = list(x = numeric(0), y = numeric(0)))"));
 }
 
-TEST_F(column_records, texts_too_long_for_the_scratch_buffer_and_broken_utf16_convert_as_the_toolkit_does)
+TEST_F(column_records, texts_too_long_for_the_scratch_buffer_and_broken_utf16_convert)
 {
     const std::u16string long_text(20000, u'\u00e9');
     std::u16string boundary(16378, u'a');
@@ -70,34 +70,9 @@ TEST_F(column_records, texts_too_long_for_the_scratch_buffer_and_broken_utf16_co
     const char16_t lone_low[] = {0xDD1E, 0};
     PROPVARIANT texts = pv_bstrs({long_text.c_str(), boundary.c_str(), lone_high, lone_low});
     protect_counter protect;
-    SEXP ours = protect.protect(column_value_to_r(texts));
-    SEXP toolkit = protect.protect(propvariant_to_r(texts));
-    EXPECT_TRUE(r_identical(ours, toolkit));
+    SEXP ours = protect.protect(propvariant_to_r(texts));
     EXPECT_TRUE(r_equals(ours, "c(strrep('\\u00e9', 20000), paste0(strrep('a', 16378), '\\U0001D11E\\U0001D11E'), '', '')"));
     PropVariantClear(&texts);
-}
-
-TEST_F(column_records, column_values_are_what_the_toolkit_makes_of_every_form)
-{
-    std::vector<PROPVARIANT> values = {
-        pv_i4(-7), pv_bstr(u"text"), pv_bstr(nullptr), pv_cstr("utf8 \xc3\xa9"), pv_null(), PROPVARIANT{},
-        pv_ints({1, INT_MIN}), pv_reals({2.5}), pv_cstrs({"a", nullptr, ""}), pv_wcstrs({u"w", nullptr}),
-        pv_bytes({0, 255}), pv_list({pv_i4(1), pv_list({pv_bstr(u"deep")}), pv_null()}),
-    };
-    PROPVARIANT r8{};
-    r8.vt = VT_R8;
-    r8.dblVal = 0.25;
-    values.push_back(r8);
-    PROPVARIANT i8{};
-    i8.vt = VT_I8;
-    values.push_back(i8);
-    for (PROPVARIANT& value : values) {
-        protect_counter protect;
-        SEXP ours = protect.protect(column_value_to_r(value));
-        SEXP toolkit = protect.protect(propvariant_to_r(value));
-        EXPECT_TRUE(r_identical(ours, toolkit)) << "vt " << value.vt << ": " << r_deparse(ours);
-        PropVariantClear(&value);
-    }
 }
 
 TEST_F(column_records, an_r_error_part_way_is_thrown_and_the_records_not_converted_stay_owned)

@@ -66,8 +66,10 @@ TEST_F(propvariant_to_r_test, every_form)
         {"bytes", pv_bytes({0, 1, 255}), "as.raw(c(0, 1, 255))"},
         {"VARIANT vector", pv_list({pv_i4(1), pv_null(), pv_reals({})}), "list(1L, NULL, numeric(0))"},
         {"empty vectors", pv_list({pv_ints({}), pv_bstrs({}), pv_bytes({})}), "list(integer(0), character(0), raw(0))"},
+        {"nested VARIANT vectors", pv_list({pv_list({pv_bstr(u"deep")})}), "list(list('deep'))"},
         {"null", pv_null(), "NULL"},
         {"no R form", PROPVARIANT{}, "NULL"},
+        {"I8 has no R form", [] { PROPVARIANT pv{}; pv.vt = VT_I8; return pv; }(), "NULL"},
     };
     for (const pv_case& c : cases) {
         pv_holder pv(c.value);
