@@ -6,7 +6,7 @@ export WINC_REGISTRY_DIR := $(CURDIR)/$(BUILD)/registry
 export R_LIBS := $(CURDIR)/$(BUILD)/rlib
 export LANG := C.UTF-8
 
-.PHONY: all deps build build-asan test demo bench clean
+.PHONY: all deps build build-asan build-tree build-asan-tree test demo bench clean
 
 all: build
 
@@ -14,15 +14,23 @@ deps:
 	@scripts/install-deps.sh
 
 build: deps
+	@$(MAKE) --no-print-directory build-tree
+
+build-asan: deps
+	@$(MAKE) --no-print-directory build-asan-tree
+
+# The trees alone, without the dependency check; the test runner times them.
+build-tree:
 	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 	@cmake --build $(BUILD) -j $(JOBS)
 
-build-asan: deps
+# The sanitizer tree builds only what its tests run.
+build-asan-tree:
 	@cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DTESS_SANITIZE=ON >/dev/null
 	@cmake --build $(ASAN_BUILD) -j $(JOBS)
 
-test: build build-asan
-	@scripts/run-tests.sh $(BUILD) $(ASAN_BUILD)
+test: deps
+	@JOBS=$(JOBS) scripts/run-tests.sh $(BUILD) $(ASAN_BUILD)
 
 demo: build
 	@scripts/demo.sh $(BUILD)

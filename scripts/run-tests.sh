@@ -1,13 +1,15 @@
 #!/usr/bin/env bash
-# Runs every test suite: the C++ tests of the normal and the sanitizer build
-# through CTest, then the R-level tinytest files. Ends with one line of its
-# own, "N passed, N failed", and fails when anything failed or nothing ran.
+# Builds the normal and the sanitizer tree, then runs every test suite: the
+# C++ tests of both trees through CTest, then the R-level tinytest files.
+# Its own closing line is "N passed, N failed"; after it come the wall and CPU
+# time of the whole run and of each tree's build. Fails when anything failed
+# or nothing ran.
 set -uo pipefail
 
 build=${1:-build}
 asan_build=${2:-build-asan}
 root=$(cd "$(dirname "$0")/.." && pwd)
-jobs=$(nproc)
+jobs=${JOBS:-$(nproc)}
 passed=0
 failed=0
 report=$(mktemp -d)
@@ -65,11 +67,47 @@ run_tinytest() {
   done
 }
 
-run_ctest "$build" normal
-run_ctest "$asan_build" sanitizers
-run_tinytest
+# CPU seconds (user + system) of this shell's finished children so far, into
+# cpu_now. `times` runs in this shell: a subshell would count its own children.
+children_cpu() {
+  times >"$report/times"
+  cpu_now=$(awk 'function secs(t) { sub(/s$/, "", t); split(t, p, "m"); return p[1] * 60 + p[2] }
+    NR == 2 { printf "%.0f", secs($1) + secs($2) }' "$report/times")
+}
+
+minutes() { awk -v s="$1" 'BEGIN { printf "%dm%02ds", s / 60, s % 60 }'; }
+
+timings=()
+# Runs a command and notes its wall and CPU time under a label.
+timed() {
+  local label=$1
+  shift
+  local start=$SECONDS cpu_before
+  children_cpu
+  cpu_before=$cpu_now
+  "$@"
+  local rc=$?
+  children_cpu
+  timings+=("$label: wall $(minutes $((SECONDS - start))), CPU $(minutes $((cpu_now - cpu_before)))")
+  return $rc
+}
+
+build_tree() {
+  make -C "$root" --no-print-directory "$1" JOBS="$jobs" BUILD="$build" ASAN_BUILD="$asan_build" ||
+    { echo "build $1 failed"; failed=$((failed + 1)); }
+}
+
+run_start=$SECONDS
+timed "build (normal)" build_tree build-tree
+timed "build (sanitizers)" build_tree build-asan-tree
+timed "tests (normal)" run_ctest "$build" normal
+timed "tests (sanitizers)" run_ctest "$asan_build" sanitizers
+timed "tests (R)" run_tinytest
 
 echo "$passed passed, $failed failed"
+children_cpu
+echo "run: wall $(minutes $((SECONDS - run_start))), CPU $(minutes "$cpu_now")"
+for line in "${timings[@]}"; do echo "$line"; done
 if [ "$failed" -ne 0 ] || [ "$passed" -eq 0 ]; then
   exit 1
 fi

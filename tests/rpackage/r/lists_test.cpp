@@ -26,7 +26,7 @@ TEST_F(lists_test, growth_by_a_quarter_plus_one_keeps_every_element_and_name)
         capacities.push_back(builder.capacity());
     }
     EXPECT_EQ(capacities, (std::vector<size_t>{1, 2, 3, 4, 6, 6, 8, 8, 11, 11}));
-    EXPECT_TRUE(r_equals(builder.finish(), "setNames(as.list(0:9), paste0('n', 0:9))"));
+    EXPECT_TRUE(r_equals(builder.finish(), "stats::setNames(as.list(0:9), paste0('n', 0:9))"));
 }
 
 TEST_F(lists_test, names_empty_text_is_na_and_variants_append_converted)
@@ -35,7 +35,7 @@ TEST_F(lists_test, names_empty_text_is_na_and_variants_append_converted)
     builder.append(make_int(1), "");
     variant_holder v(bstr_variant(u"value"));
     builder.append_variant(v.value, u"caf\u00e9");
-    EXPECT_TRUE(r_equals(builder.finish(), "setNames(list(1L, 'value'), c(NA, 'caf\\u00e9'))"));
+    EXPECT_TRUE(r_equals(builder.finish(), "stats::setNames(list(1L, 'value'), c(NA, 'caf\\u00e9'))"));
 }
 
 TEST_F(lists_test, the_builder_holds_its_list_until_it_goes)

@@ -25,6 +25,10 @@ void set_r_environment()
     setenv("R_INCLUDE_DIR", "/usr/share/R/include", 0);
     setenv("R_DOC_DIR", "/usr/share/R/doc", 0);
     setenv("LANG", "C.UTF-8", 0);
+    // Base R and methods (S4 objects) are all the tests need; attaching R's
+    // other default packages would add half again to what every test process
+    // spends before its first assertion.
+    setenv("R_DEFAULT_PACKAGES", "methods", 0);
 }
 
 struct body_data {
