@@ -43,7 +43,7 @@ bool is_native_text(std::string_view bytes)
     return true;
 }
 
-void append_latin1_as_utf8(std::string_view bytes, std::string& out)
+void latin1_to_utf8(std::string_view bytes, std::string& out)
 {
     out.clear();
     out.reserve(bytes.size() * 2);
@@ -85,7 +85,7 @@ utf8_source locate_utf8(SEXP element, bool as_bytes, std::string& scratch)
     if (as_bytes || is_ascii(bytes)) return {text_fault::none, bytes, false};
     switch (Rf_getCharCE(element)) {
     case CE_BYTES: return {text_fault::bytes, {}, false};
-    case CE_LATIN1: append_latin1_as_utf8(bytes, scratch); return {text_fault::none, scratch, true};
+    case CE_LATIN1: latin1_to_utf8(bytes, scratch); return {text_fault::none, scratch, true};
     case CE_UTF8: return {text_fault::none, bytes, false};
     default:
         if (native_is_utf8()) return {text_fault::none, bytes, false};
