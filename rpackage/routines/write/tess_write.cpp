@@ -173,9 +173,12 @@ SEXP tess_write(SEXP path_arg, SEXP args)
         if (!writer->store_row()) return report_library_error("insert row failed");
     }
 
-    if (const std::string* warning = writer->last_error(); warning && !warning->empty())
-        raise_r_warning(*warning);
+    const std::string* warning = writer->last_error();
+    const std::string writer_warning = warning ? *warning : std::string();
     if (void* extra = writer->close()) static_cast<table_writer*>(extra)->destroy(1);
+    // After the close: where warnings are errors this one ends the call, and
+    // the rows must be in by then.
+    if (!writer_warning.empty()) raise_r_warning(writer_warning);
     // Rows still buffered when the writer closed may have failed to reach
     // the dataset.
     if (writer->rows_lost()) return report_library_error("insert row failed");

@@ -77,6 +77,16 @@ TEST_F(tess_write_test, the_writers_warning_follows_the_rows_and_the_writer_stil
     EXPECT_THAT(out.warnings, ElementsAre(host_.writer.warning));
     EXPECT_EQ(host_.writer.rows.size(), 3u);
     EXPECT_THAT(host_.writer.calls, ElementsAre("add_field", "create", "last_error", "close", "destroy"));
+
+    // Where warnings are errors, the writer has closed before the error.
+    host_.writer = recording_writer{};
+    host_.writer.warning = "not simple";
+    eval_r("old <- options(warn = 2)");
+    const write_outcome strict = run(three_polygons);
+    eval_r("options(old)");
+    EXPECT_EQ(strict.error, "(converted from warning) not simple");
+    EXPECT_EQ(host_.writer.rows.size(), 3u);
+    EXPECT_THAT(host_.writer.calls, ElementsAre("add_field", "create", "last_error", "close", "destroy"));
 }
 
 // An exiting handler used to jump out of the row loop from the first warning:
