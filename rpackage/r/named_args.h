@@ -1,9 +1,11 @@
 // Named arguments as R passes `...`: a pairlist read into a map from name to
 // value. The readers take each argument they read out of the map, so what is
-// left afterwards is what no reader asked for.
+// left afterwards is what no reader asked for. A text that cannot be read
+// throws text_input_error naming the argument.
 #pragma once
 
 #include "r/r_api.h"
+#include "r/text_input.h"
 #include "sr_spec.h"
 #include "wide_string.h"
 
@@ -58,7 +60,7 @@ public:
     {
         SEXP value = take(arg.name, remove);
         if (!value) throw std::invalid_argument(std::string(missing_argument_text) + arg.name);
-        if (!read_named_value(value, *arg.out)) throw std::domain_error(std::string(incorrect_type_text) + arg.name);
+        if (!read_argument(value, arg)) throw std::domain_error(std::string(incorrect_type_text) + arg.name);
     }
 
     // arg_absent, arg_found (output written) or arg_wrong_type (output left).
@@ -67,7 +69,7 @@ public:
     {
         SEXP value = take(arg.name, remove);
         if (!value) return arg_absent;
-        return read_named_value(value, *arg.out) ? arg_found : arg_wrong_type;
+        return read_argument(value, arg) ? arg_found : arg_wrong_type;
     }
 
     // A later value of the same name replaces an earlier one.
@@ -80,6 +82,13 @@ public:
     map_type& entries() { return entries_; }
 
 private:
+    // A text that cannot be read is named by its argument.
+    template <class T>
+    static bool read_argument(SEXP value, const named_arg<T>& arg)
+    {
+        return reading_within(argument_context(arg.name), [&] { return read_named_value(value, *arg.out); });
+    }
+
     // The value of name, or null when absent; the entry is erased when remove.
     SEXP take(const char* name, bool remove);
 

@@ -48,9 +48,4 @@ const char* stash_current_exception_text() noexcept
     }
 }
 
-void raise_stashed_error(const char* text)
-{
-    Rf_error("%s", text ? text : "");
-}
-
 } // namespace tess::r::detail

@@ -2,7 +2,8 @@
 // after every C++ object of the call has been destroyed: an R error is a
 // longjmp, which must not skip destructors. Code below that frame throws
 // r_error (or lets any other exception pass); r_entry turns it into the R
-// error with the same text.
+// error with the same text. The same frame raises the warnings the call held
+// (held_warnings.h) and serves an interrupt that was held off.
 #pragma once
 
 #include "r/r_api.h"
@@ -26,7 +27,11 @@ namespace detail {
 // Keeps the text of the exception being handled in a per-thread buffer that
 // outlives the catch block. Must be called from inside a catch block.
 const char* stash_current_exception_text() noexcept;
-[[noreturn]] void raise_stashed_error(const char* text);
+// In the outermost frame, with nothing of the call left: raises the held
+// warnings in order, then the error of error_text when there is one, and
+// serves an interrupt that waits; otherwise returns result. R may jump out
+// of it at each step.
+SEXP leave_routine(SEXP result, const char* error_text);
 } // namespace detail
 
 // The body of every registered routine's entry. Anything thrown by body
@@ -36,12 +41,13 @@ template <class Body>
 SEXP r_entry(Body&& body)
 {
     const char* text = nullptr;
+    SEXP result = R_NilValue;
     try {
-        return std::forward<Body>(body)();
+        result = std::forward<Body>(body)();
     } catch (...) {
         text = detail::stash_current_exception_text();
     }
-    detail::raise_stashed_error(text);
+    return detail::leave_routine(result, text);
 }
 
 } // namespace tess::r

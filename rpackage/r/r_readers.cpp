@@ -1,7 +1,7 @@
 #include "r/r_readers.h"
 
-#include "r/r_text.h"
 #include "r/sr_argument.h"
+#include "r/text_input.h"
 
 #include <cmath>
 #include <limits>
@@ -12,11 +12,11 @@ bool read_utf8_string(SEXP x, std::string& out)
 {
     if (!x) return false;
     if (TYPEOF(x) == CHARSXP) {
-        out = CHAR(x);
+        out = checked_element_utf8(x, {}, true);
         return true;
     }
     if (TYPEOF(x) == STRSXP && XLENGTH(x) > 0) {
-        out = Rf_translateCharUTF8(STRING_ELT(x, 0));
+        out = checked_element_utf8(STRING_ELT(x, 0));
         return true;
     }
     return false;
@@ -24,10 +24,21 @@ bool read_utf8_string(SEXP x, std::string& out)
 
 bool read_wide_string(SEXP x, wide_string& out)
 {
-    std::string utf8;
-    if (!read_utf8_string(x, utf8)) return false;
-    out = utf8_to_wide(utf8);
-    return true;
+    if (!x) return false;
+    if (TYPEOF(x) == CHARSXP) {
+        out = checked_element_wide(x, {}, true);
+        return true;
+    }
+    if (TYPEOF(x) == STRSXP && XLENGTH(x) > 0) {
+        out = checked_element_wide(STRING_ELT(x, 0));
+        return true;
+    }
+    return false;
+}
+
+bool read_wide_argument(SEXP x, const char* name, wide_string& out)
+{
+    return reading_within(argument_context(name), [&] { return read_wide_string(x, out); });
 }
 
 bool read_int(SEXP x, int& out)
@@ -73,7 +84,7 @@ bool read_strings(SEXP x, std::vector<std::string>& out)
     const R_xlen_t n = XLENGTH(x);
     std::vector<std::string> texts;
     texts.reserve(static_cast<size_t>(n));
-    for (R_xlen_t i = 0; i < n; ++i) texts.emplace_back(Rf_translateChar(STRING_ELT(x, i)));
+    for (R_xlen_t i = 0; i < n; ++i) texts.push_back(checked_element_utf8(STRING_ELT(x, i), element_context(i)));
     out = std::move(texts);
     return true;
 }
@@ -86,7 +97,7 @@ bool read_wide_strings(SEXP x, std::vector<wide_string>& out, bool skip_na)
     for (R_xlen_t i = 0; i < n; ++i) {
         SEXP element = STRING_ELT(x, i);
         if (skip_na && element == NA_STRING) continue;
-        texts[static_cast<size_t>(i)] = utf8_to_wide(Rf_translateCharUTF8(element));
+        texts[static_cast<size_t>(i)] = checked_element_wide(element, element_context(i));
     }
     out = std::move(texts);
     return true;

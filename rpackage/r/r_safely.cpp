@@ -1,6 +1,7 @@
 #include "r/r_safely.h"
 
 #include "r/r_error.h"
+#include "r/r_interrupts.h"
 
 #include <cstring>
 #include <string>
@@ -30,7 +31,13 @@ SEXP message_of(SEXP condition, void* data)
 SEXP run_r_safely(SEXP (*body)(void*), void* data)
 {
     catch_state state;
-    SEXP result = R_tryCatchError(body, data, message_of, &state);
+    SEXP result = R_NilValue;
+    {
+        // The catcher is R code: its evaluator checks for interrupts, and an
+        // interrupt is no error it catches.
+        const interrupts_held held;
+        result = R_tryCatchError(body, data, message_of, &state);
+    }
     if (!state.failed) return result;
     // The message is read before anything else allocates.
     const char* text = "R error";

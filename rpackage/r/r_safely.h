@@ -3,7 +3,8 @@
 // that own C++ objects. r_safely runs a body under R's error catcher, so the
 // jump ends right here, and turns the error into an r_error with R's
 // message, which the routine's outermost frame raises again once every C++
-// object of the call is gone.
+// object of the call is gone. Interrupts are held off meanwhile: one that
+// arrives waits for the outermost frame.
 //
 // The body itself must own nothing with a destructor and must not throw: it
 // only calls the R API (PROTECT/UNPROTECT as it likes; R resets the protect

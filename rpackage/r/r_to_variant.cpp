@@ -1,6 +1,7 @@
 #include "r/r_to_variant.h"
 
 #include "r/r_text.h"
+#include "r/text_input.h"
 
 #include <memory>
 #include <new>
@@ -61,7 +62,10 @@ void list_to_named_list(SEXP x, VARIANT& out)
         array_access<BSTR> name_data(names.get());
         array_access<VARIANT> value_data(values.get());
         for (ULONG i = 0; i < n; ++i) {
-            if (has_names) name_data[i] = new_bstr(utf8_to_wide(Rf_translateChar(STRING_ELT(r_names, i))));
+            // An NA name is no name; one that cannot be read is refused, as
+            // R's translation would raise an R error or escape its bytes.
+            SEXP name = has_names ? STRING_ELT(r_names, i) : NA_STRING;
+            if (name != NA_STRING) name_data[i] = new_bstr(checked_element_wide(name, "names, " + element_context(i)));
             r_value_to_variant(VECTOR_ELT(x, i), value_data[i], false);
         }
     }

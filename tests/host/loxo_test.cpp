@@ -99,6 +99,18 @@ TEST_F(loxo, what_is_no_coordinate_system_gives_no_handle)
     }
 }
 
+TEST_F(loxo, a_name_reads_only_as_the_system_of_exactly_that_name)
+{
+    EXPECT_EQ(convert("WGS 84").rfind("GEOGCS[\"GCS_WGS_1984\"", 0), 0u);
+    EXPECT_EQ(convert("WGS 84 / UTM zone 11N").rfind("PROJCS[\"WGS_1984_UTM_Zone_11N\"", 0), 0u);
+    // What PROJ alone matches approximately: a prefix, a part of a name,
+    // another case, a trailing blank.
+    for (const char* text : {"WGS", "nad", "NA", "wgs 84", "WGS 84 ", "UTM zone 11N"}) {
+        SCOPED_TRACE(text);
+        EXPECT_EQ(from_string_(text), nullptr);
+    }
+}
+
 TEST_F(loxo, handles_belong_to_the_engine_and_a_text_read_again_reuses_its_handle)
 {
     const void* first = from_string_("EPSG:4326");

@@ -90,7 +90,23 @@ private:
         pj_ptr crs = crs_or_null(text);
         if (!crs && text.find("proj=") != std::string::npos && text.find("type=crs") == std::string::npos)
             crs = crs_or_null(text + " +type=crs");
+        // PROJ takes a bare name by approximate match ("WGS" reads as WGS 72,
+        // "NA" as Minna): a name names the system whose name it is, exactly.
+        if (crs && is_bare_name(text) && !named(crs.get(), text)) crs.reset();
         return crs;
+    }
+
+    // Not WKT, JSON, a PROJ string or an authority's code: what PROJ would
+    // look up by name.
+    static bool is_bare_name(std::string_view text)
+    {
+        return text.front() != '{' && text.front() != '+' && text.find_first_of("[=:") == std::string_view::npos;
+    }
+
+    static bool named(PJ* crs, std::string_view name)
+    {
+        const char* own = proj_get_name(crs);
+        return own != nullptr && name == own;
     }
 
     const char* wkt_of(PJ* crs)

@@ -3,21 +3,24 @@
 
 #include "dispatch/call_dispatcher.h"
 #include "dispatch/host_object.h"
-#include "r/r_readers.h"
+#include "r/text_input.h"
 #include "entry/routines.h"
-
-#include <vector>
 
 namespace tess::r {
 
-void send_host_message(SEXP text, bool is_error) noexcept
+void send_host_message(SEXP text, bool is_error)
 {
+    // Shown to a person, NA reads "NA", as R prints it.
+    wide_string joined;
+    const R_xlen_t n = TYPEOF(text) == STRSXP ? XLENGTH(text) : 0;
+    for (R_xlen_t i = 0; i < n; ++i) {
+        SEXP element = STRING_ELT(text, i);
+        if (element == NA_STRING)
+            joined += u"NA";
+        else
+            joined += checked_element_wide(element, argument_context("text") + ", " + element_context(i));
+    }
     try {
-        std::vector<wide_string> parts;
-        read_wide_strings(text, parts, false);
-        wide_string joined;
-        for (const wide_string& part : parts)
-            joined += part;
         queue_message message = queue_message::text_for_host(is_error ? '1' : '2', joined);
         call_dispatcher::instance().to_host.push(message);
     } catch (...) {

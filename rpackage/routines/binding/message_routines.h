@@ -8,7 +8,10 @@ namespace tess::r {
 
 // Queues the severity digit ('1' error, '2' warning) and every element of
 // text (a character vector; anything else gives no elements), concatenated.
-// Never fails: a message that cannot be made is dropped.
-void send_host_message(SEXP text, bool is_error) noexcept;
+// NA reads "NA". A message that cannot be made for lack of memory is
+// dropped; an element that cannot be read (a string marked "bytes", bytes
+// that are not valid UTF-8) throws text_input_error before anything is
+// queued.
+void send_host_message(SEXP text, bool is_error);
 
 } // namespace tess::r

@@ -11,7 +11,7 @@ SEXP tess_progress_label(SEXP label)
 {
     host_object* host = current_host();
     wide_string text;
-    if (host && read_wide_string(label, text))
+    if (host && read_wide_argument(label, "label", text))
         host->progress_label(text.c_str());
     return R_NilValue;
 }

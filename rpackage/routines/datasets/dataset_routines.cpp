@@ -15,7 +15,7 @@ namespace {
 SEXP open_into(object_wrapper& wrapper, SEXP path)
 {
     wide_string text;
-    if (!read_wide_string(path, text)) return report_error("wrong path", R_NilValue);
+    if (!read_wide_argument(path, "path", text)) return report_error("wrong path", R_NilValue);
     // The host resolves the path itself; it is passed on as written.
     dataset_object* opened = host ? host->open_dataset(text) : nullptr;
     // A failed open leaves the object without a dataset, too.

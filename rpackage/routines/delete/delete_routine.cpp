@@ -10,7 +10,8 @@ namespace tess::r {
 SEXP routines::tess_delete(SEXP path)
 {
     wide_string text;
-    if (!read_wide_string(path, text) || text.empty()) return report_error("missing path", R_NilValue);
+    // An NA path is refused, not read as a file named "NA".
+    if (!read_wide_argument(path, "path", text) || text.empty()) return report_error("missing path", R_NilValue);
     // The host resolves relative paths against its own folder, not R's.
     const bool deleted = host && host->delete_dataset(absolute_path(text));
     return Rf_ScalarLogical(deleted ? TRUE : FALSE);

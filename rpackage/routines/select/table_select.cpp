@@ -8,6 +8,7 @@
 #include "r/r_readers.h"
 #include "entry/routines.h"
 #include "routines/select/select_arguments.h"
+#include "r/text_input.h"
 
 namespace tess::r {
 namespace {
@@ -18,9 +19,10 @@ SEXP select_rows(object_wrapper& wrapper, SEXP fields, SEXP arguments)
     if (!dataset) return R_NilValue;
 
     select_request request;
-    // An NA field name is looked up as the text "NA".
-    if (!read_wide_strings(fields, request.fields, false))
-        return report_error("'fields' should be string(s)", R_NilValue);
+    // An NA field name is refused, not looked up as the text "NA".
+    const bool named = reading_within(argument_context("fields"),
+                                      [&] { return read_wide_strings(fields, request.fields, false); });
+    if (!named) return report_error("'fields' should be string(s)", R_NilValue);
     if (request.fields.empty()) return report_error("nothing to select", R_NilValue);
     if (const char* wrong = read_select_arguments(arguments, request)) return report_error(wrong, R_NilValue);
     request.fields = without_case_duplicates(request.fields);

@@ -1,8 +1,12 @@
 // tess_fromWkt2P4 and tess_fromP42Wkt: spatial-reference text conversions.
-// A conversion that fails is a character NA, never an error.
+// A conversion that fails is a character NA, never an error; a text that
+// cannot be read (NA above all, which would convert as the name "NA") is an
+// input error with that same result.
+#include "dispatch/error_reporting.h"
 #include "entry/library_state.h"
 #include "r/r_readers.h"
 #include "r/r_safely.h"
+#include "r/text_input.h"
 #include "entry/routines.h"
 
 #include <string>
@@ -42,6 +46,19 @@ bool read_wkid(SEXP x, int& wkid)
     return (TYPEOF(x) == INTSXP || TYPEOF(x) == REALSXP) && read_int(x, wkid);
 }
 
+// The conversion of x's text; NA for an empty text.
+template <class Convert>
+SEXP converted_text(SEXP x, Convert convert)
+{
+    std::string text;
+    try {
+        text = trimmed_text(x);
+    } catch (const text_input_error& e) {
+        return report_error(e.within(argument_context("x")).what(), text_result({}));
+    }
+    return text_result(text.empty() ? std::string() : convert(text));
+}
+
 } // namespace
 
 SEXP routines::tess_fromWkt2P4(SEXP x)
@@ -49,15 +66,13 @@ SEXP routines::tess_fromWkt2P4(SEXP x)
     if (!host) return text_result({});
     int wkid = 0;
     if (read_wkid(x, wkid)) return text_result(host->proj4_from_wkid(wkid));
-    const std::string wkt = trimmed_text(x);
-    return text_result(wkt.empty() ? std::string() : host->proj4_from_wkt(wkt));
+    return converted_text(x, [](const std::string& wkt) { return host->proj4_from_wkt(wkt); });
 }
 
 SEXP routines::tess_fromP42Wkt(SEXP x)
 {
     if (!host) return text_result({});
-    const std::string proj4 = trimmed_text(x);
-    return text_result(proj4.empty() ? std::string() : host->wkt_from_proj4(proj4));
+    return converted_text(x, [](const std::string& proj4) { return host->wkt_from_proj4(proj4); });
 }
 
 } // namespace tess::r

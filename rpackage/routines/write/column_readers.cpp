@@ -4,19 +4,25 @@
 #include "r/posixct_date.h"
 #include "r/r_readers.h"
 #include "r/r_text.h"
+#include "r/text_input.h"
 #include "r/r_warning.h"
 #include "routines/write/string_field_length.h"
 
 #include <cmath>
-#include <cstring>
 #include <new>
 #include <vector>
 
 namespace tess::r {
 
-column_reader::column_reader(int field, SEXP column)
-    : field_(field), column_(column), length_(TYPEOF(column) == CHARSXP ? 1 : safe_length(column))
+column_reader::column_reader(int field, SEXP column, const wide_string& name)
+    : field_(field), column_(column), length_(TYPEOF(column) == CHARSXP ? 1 : safe_length(column)),
+      name_(wide_to_utf8(name))
 {
+}
+
+std::string column_reader::row_context(R_xlen_t row) const
+{
+    return "column '" + name_ + "', row " + std::to_string(row + 1);
 }
 
 namespace {
@@ -35,18 +41,20 @@ void set_text(VARIANT* out, const wide_string& text, bool null_when_empty)
     out->bstrVal = copy;
 }
 
-// The BSTR of a UTF-8 text. ASCII text (most of it) is widened straight into
-// the BSTR: this runs for every row of a string column.
-void set_utf8_text(VARIANT* out, const char* text)
+// The BSTR of an ASCII text, widened straight into it (most text is ASCII,
+// and this runs for every row of a string column); false for other text.
+bool set_ascii_text(VARIANT* out, SEXP element)
 {
-    const std::size_t length = std::strlen(text);
+    const char* text = CHAR(element);
+    const std::size_t length = static_cast<std::size_t>(LENGTH(element));
     for (std::size_t i = 0; i < length; ++i)
-        if (static_cast<unsigned char>(text[i]) >= 0x80) return set_text(out, utf8_to_wide(text), false);
+        if (static_cast<unsigned char>(text[i]) >= 0x80) return false;
     BSTR copy = SysAllocStringLen(nullptr, static_cast<UINT>(length));
     if (!copy) throw std::bad_alloc();
     for (std::size_t i = 0; i < length; ++i) copy[i] = static_cast<char16_t>(text[i]);
     out->vt = VT_BSTR;
     out->bstrVal = copy;
+    return true;
 }
 
 class string_reader final : public column_reader {
@@ -58,16 +66,28 @@ public:
         if (row < 0 || row >= length_) return set_null(out), true;
         SEXP element = TYPEOF(column_) == CHARSXP ? column_ : STRING_ELT(column_, row);
         if (element == NA_STRING) return set_null(out), true;
-        set_utf8_text(out, Rf_translateCharUTF8(element));
+        if (set_ascii_text(out, element)) return true;
+        wide_string text;
+        if (const text_fault fault = element_wide(element, text); fault != text_fault::none)
+            throw text_input_error(fault, row_context(row));
+        set_text(out, text, false);
         return true;
     }
 };
 
 class factor_reader final : public column_reader {
 public:
-    factor_reader(int field, SEXP column) : column_reader(field, column)
+    factor_reader(int field, SEXP column, const wide_string& name) : column_reader(field, column, name)
     {
-        read_wide_strings(Rf_getAttrib(column, R_LevelsSymbol), levels_, true);
+        // A level is refused only where a row uses it.
+        SEXP levels = Rf_getAttrib(column, R_LevelsSymbol);
+        const R_xlen_t n = TYPEOF(levels) == STRSXP ? XLENGTH(levels) : 0;
+        levels_.resize(static_cast<size_t>(n));
+        faults_.resize(static_cast<size_t>(n), text_fault::none);
+        for (R_xlen_t i = 0; i < n; ++i) {
+            SEXP level = STRING_ELT(levels, i);
+            if (level != NA_STRING) faults_[static_cast<size_t>(i)] = element_wide(level, levels_[static_cast<size_t>(i)]);
+        }
     }
 
     bool value(R_xlen_t row, VARIANT* out) const override
@@ -77,12 +97,15 @@ public:
         // R code can build a factor whose codes name no level.
         if (code == NA_INTEGER || code < 1 || static_cast<size_t>(code) > levels_.size())
             return set_null(out), true;
-        set_text(out, levels_[static_cast<size_t>(code) - 1], true);
+        const auto level = static_cast<size_t>(code) - 1;
+        if (faults_[level] != text_fault::none) throw text_input_error(faults_[level], row_context(row));
+        set_text(out, levels_[level], true);
         return true;
     }
 
 private:
     std::vector<wide_string> levels_;
+    std::vector<text_fault> faults_;
 };
 
 class integer_reader final : public column_reader {
@@ -142,7 +165,7 @@ std::unique_ptr<column_reader> with_field(table_writer* writer, SEXP column, con
                                           const char* keyword, int length)
 {
     const int field = writer->add_field(name, keyword, length);
-    return std::make_unique<Reader>(field, column);
+    return std::make_unique<Reader>(field, column, name);
 }
 
 } // namespace

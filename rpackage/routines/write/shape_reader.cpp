@@ -3,6 +3,7 @@
 #include "dispatch/error_reporting.h"
 #include "r/r_readers.h"
 #include "r/r_warning.h"
+#include "r/text_input.h"
 
 #include <algorithm>
 #include <cmath>
@@ -23,6 +24,12 @@ SEXP element_of(SEXP x, R_xlen_t i)
     if (TYPEOF(x) == VECSXP || TYPEOF(x) == EXPRSXP) return VECTOR_ELT(x, i);
     if (TYPEOF(x) == STRSXP) return STRING_ELT(x, i);
     return nullptr;
+}
+
+// Where a text of shape_info was found, for its refusal.
+std::string entry_context(shape_key key)
+{
+    return argument_context("shape_info") + ", entry '" + key_names[key] + "'";
 }
 
 bool read_flag(SEXP x)
@@ -56,7 +63,8 @@ HRESULT shape_reader::init(SEXP coords, SEXP shape_info)
     if (!coords || !shape_info || coords == R_NilValue || shape_info == R_NilValue) return 1;
 
     std::vector<std::string> names;
-    read_strings(Rf_getAttrib(shape_info, R_NamesSymbol), names);
+    reading_within(argument_context("shape_info") + ", names",
+                   [&] { return read_strings(Rf_getAttrib(shape_info, R_NamesSymbol), names); });
     SEXP entries[key_count] = {};
     for (size_t i = 0; i < names.size(); ++i) {
         const auto* key = std::find(std::begin(key_names), std::end(key_names), names[i]);
@@ -72,7 +80,8 @@ HRESULT shape_reader::init(SEXP coords, SEXP shape_info)
     }
 
     std::string type;
-    if (!read_utf8_string(entries[type_key], type) || type.empty()) return 1;
+    const bool typed = reading_within(entry_context(type_key), [&] { return read_utf8_string(entries[type_key], type); });
+    if (!typed || type.empty()) return 1;
     has_z_ = read_flag(entries[has_z_key]);
     has_m_ = read_flag(entries[has_m_key]);
 
@@ -97,7 +106,7 @@ HRESULT shape_reader::init(SEXP coords, SEXP shape_info)
     shape_.sr.wkid = wkid;
     if (wkid < 1) {
         wide_string wkt;
-        read_wide_string(entries[wkt_key], wkt);
+        reading_within(entry_context(wkt_key), [&] { return read_wide_string(entries[wkt_key], wkt); });
         std::replace(wkt.begin(), wkt.end(), u'\'', u'"');
         shape_.sr.text = std::move(wkt);
     }
@@ -136,8 +145,8 @@ HRESULT shape_reader::read_point_coordinates(SEXP coords)
     }
     if (Rf_isValidString(coords)) {
         std::vector<wide_string> names;
-        if (!read_wide_strings(coords, names, false))
-            return fail("for Point geometry 'shape' shoud be matrix or list");
+        const bool named = reading_within(argument_context("coords"), [&] { return read_wide_strings(coords, names, false); });
+        if (!named) return fail("for Point geometry 'shape' shoud be matrix or list");
         if (names.size() < n) return fail("incorrect reference fields for Point geometry");
         reference_names_ = std::move(names);
         return S_OK;

@@ -6,6 +6,7 @@
 #include "entry/library_state.h"
 #include "r/named_args.h"
 #include "r/r_readers.h"
+#include "r/text_input.h"
 #include "r/r_warning.h"
 #include "entry/routines.h"
 #include "routines/write/shape_reader.h"
@@ -45,7 +46,9 @@ bool read_data_columns(SEXP data, R_xlen_t shape_rows, data_columns& out)
     out.list = data;
     const R_xlen_t n = XLENGTH(data);
     std::vector<wide_string> names;
-    read_wide_strings(Rf_getAttrib(data, R_NamesSymbol), names, false);
+    // An NA name is no name.
+    reading_within(argument_context("data") + ", names",
+                   [&] { return read_wide_strings(Rf_getAttrib(data, R_NamesSymbol), names, true); });
     out.names.resize(static_cast<size_t>(n));
     for (R_xlen_t i = 0; i < n; ++i) {
         const auto k = static_cast<size_t>(i);
@@ -73,7 +76,7 @@ namespace routines {
 SEXP tess_write(SEXP path_arg, SEXP args)
 {
     wide_string path;
-    if (!read_wide_string(path_arg, path)) return report_error("incorrect type, argument: path", R_NilValue);
+    if (!read_wide_argument(path_arg, "path", path)) return report_error("incorrect type, argument: path", R_NilValue);
     if (path.empty()) return report_error("incorrect argument: path", R_NilValue);
     path = absolute_path(path);
 
@@ -170,9 +173,12 @@ SEXP tess_write(SEXP path_arg, SEXP args)
         if (!writer->store_row()) return report_library_error("insert row failed");
     }
 
-    if (const std::string* warning = writer->last_error(); warning && !warning->empty())
-        raise_r_warning(*warning);
+    const std::string* warning = writer->last_error();
+    const std::string writer_warning = warning ? *warning : std::string();
     if (void* extra = writer->close()) static_cast<table_writer*>(extra)->destroy(1);
+    // After the close: where warnings are errors this one ends the call, and
+    // the rows must be in by then.
+    if (!writer_warning.empty()) raise_r_warning(writer_warning);
     // Rows still buffered when the writer closed may have failed to reach
     // the dataset.
     if (writer->rows_lost()) return report_library_error("insert row failed");

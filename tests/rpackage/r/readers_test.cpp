@@ -1,5 +1,6 @@
 #include "r_expect.h"
 #include "r/r_readers.h"
+#include "r/text_input.h"
 #include "r/r_text.h"
 
 #include <climits>
@@ -84,7 +85,6 @@ TEST_F(readers_test, text_readers)
         {"'abc'", true, u"abc"},
         {"c('first', 'second')", true, u"first"},
         {"'\\u00e9'", true, u"\u00e9"},
-        {"NA_character_", true, u"NA"},
         {"''", true, u""},
         {"character(0)", false, u"unchanged"},
         {"1", false, u"unchanged"},
@@ -104,11 +104,65 @@ TEST_F(readers_test, text_readers)
     std::string utf8;
     EXPECT_TRUE(read_utf8_string(STRING_ELT(v, 0), utf8));
     EXPECT_EQ(utf8, "elem");
-    // Text that is not UTF-8 is accepted, as the empty text.
-    SEXP bad = protect.protect(eval_r("rawToChar(as.raw(c(0x61, 0xff)))"));
-    std::u16string wide = u"x";
-    EXPECT_TRUE(read_wide_string(STRING_ELT(bad, 0), wide));
-    EXPECT_TRUE(wide.empty());
+    // Latin-1 text is read as the text it is.
+    SEXP latin1 = protect.protect(eval_r("x <- '\\xe9t\\xe9'; Encoding(x) <- 'latin1'; x"));
+    std::u16string wide;
+    EXPECT_TRUE(read_wide_string(latin1, wide));
+    EXPECT_TRUE(wide == u"\u00e9t\u00e9");
+}
+
+// R would read NA as "NA", escape what is not UTF-8 as "<ff>" and raise an
+// R error for "bytes"; the readers refuse each with the element it is in.
+TEST_F(readers_test, texts_that_cannot_be_read_are_refused_naming_the_element)
+{
+    const struct {
+        const char* code;
+        const char* message;
+    } cases[] = {
+        {"NA_character_", "NA where a text is required"},
+        {"c(NA, 'a')", "NA where a text is required"},
+        {"rawToChar(as.raw(c(0xff, 0xfe)))", "a text that is not valid UTF-8"},
+        {"x <- '\\u00e9'; Encoding(x) <- 'bytes'; x", "a string marked \"bytes\" where a text is required"},
+    };
+    for (const auto& c : cases) {
+        protect_counter protect;
+        SEXP x = protect.protect(eval_r(c.code));
+        std::u16string wide = u"unchanged";
+        std::string narrow = "unchanged";
+        try {
+            read_wide_string(x, wide);
+            ADD_FAILURE() << c.code << " was read";
+        } catch (const text_input_error& e) {
+            EXPECT_STREQ(e.what(), c.message) << c.code;
+        }
+        EXPECT_THROW(read_utf8_string(x, narrow), text_input_error) << c.code;
+        EXPECT_TRUE(wide == u"unchanged" && narrow == "unchanged") << c.code;
+
+        // In a vector, the element is named.
+        SEXP vector = protect.protect(Rf_allocVector(STRSXP, 3));
+        SET_STRING_ELT(vector, 0, Rf_mkChar("a"));
+        SET_STRING_ELT(vector, 1, Rf_mkChar("b"));
+        SET_STRING_ELT(vector, 2, STRING_ELT(x, 0));
+        std::vector<std::u16string> texts;
+        std::vector<std::string> names;
+        try {
+            read_wide_strings(vector, texts, false);
+            ADD_FAILURE() << c.code << " was read";
+        } catch (const text_input_error& e) {
+            EXPECT_EQ(std::string(e.what()), std::string(c.message) + ", element 3") << c.code;
+        }
+        EXPECT_THROW(read_strings(vector, names), text_input_error) << c.code;
+        EXPECT_TRUE(texts.empty() && names.empty()) << c.code;
+    }
+    // A lone string element is its bytes, whatever it is marked: valid UTF-8
+    // marked "bytes" reads; invalid bytes do not.
+    protect_counter protect;
+    SEXP marked = protect.protect(eval_r("x <- '\\u00e9'; Encoding(x) <- 'bytes'; x"));
+    std::string utf8;
+    EXPECT_TRUE(read_utf8_string(STRING_ELT(marked, 0), utf8));
+    EXPECT_EQ(utf8, "\xc3\xa9");
+    SEXP invalid = protect.protect(eval_r("rawToChar(as.raw(c(0x61, 0xff)))"));
+    EXPECT_THROW(read_utf8_string(STRING_ELT(invalid, 0), utf8), text_input_error);
 }
 
 TEST_F(readers_test, vector_readers_copy_without_coercion)
@@ -120,12 +174,9 @@ TEST_F(readers_test, vector_readers_copy_without_coercion)
     ASSERT_EQ(wide.size(), 3u);
     EXPECT_TRUE(wide[1].empty());
     EXPECT_TRUE(wide[2] == u"\u00e9");
-    ASSERT_TRUE(read_wide_strings(strings, wide, false));
-    EXPECT_TRUE(wide[1] == u"NA");
     std::vector<std::string> narrow;
-    ASSERT_TRUE(read_strings(strings, narrow));
-    EXPECT_EQ(narrow[0], "a");
-    EXPECT_EQ(narrow[1], "NA");
+    ASSERT_TRUE(read_strings(eval_r("c('a', '', '\\u00e9')"), narrow));
+    EXPECT_EQ(narrow, (std::vector<std::string>{"a", "", "\xc3\xa9"}));
     EXPECT_FALSE(read_strings(eval_r("1"), narrow));
     EXPECT_EQ(narrow.size(), 3u);
 

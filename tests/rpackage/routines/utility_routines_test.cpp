@@ -2,6 +2,8 @@
 // each input reaches, and what comes back.
 #include "routine_fixture.h"
 
+#include "dispatch/call_dispatcher.h"
+
 #include "winc/system.h"
 
 #include <gtest/gtest.h>
@@ -71,6 +73,38 @@ TEST_F(utility_routines, proj4_text_becomes_wkt_and_a_failed_conversion_is_na)
     host_.conversion_result.clear();
     EXPECT_TRUE(r_equals(call<from_proj4>(eval_r("'+proj=nonsense'")), "NA_character_"));
     EXPECT_TRUE(r_equals(call<from_wkt>(eval_r("4326")), "NA_character_"));
+}
+
+// NA would be read as the text "NA" (a file of that name deleted, the name
+// matched to a spatial reference), invalid bytes escaped, "bytes" an R error.
+TEST_F(utility_routines, a_text_that_cannot_be_read_is_refused_before_the_host_is_asked)
+{
+    const struct {
+        const char* x;
+        const char* message;
+    } texts[] = {
+        {"NA_character_", "NA where a text is required"},
+        {"c(NA, '+proj=longlat')", "NA where a text is required"},
+        {"rawToChar(as.raw(c(0x62, 0xff, 0xfe)))", "a text that is not valid UTF-8"},
+        {"x <- '\\u00e9'; Encoding(x) <- 'bytes'; x", "a string marked \"bytes\" where a text is required"},
+    };
+    for (const auto& t : texts) {
+        const std::string message = t.message;
+        EXPECT_EQ(r_error_message([&] { call<remove>(eval_r(t.x)); }), message + ", argument: path") << t.x;
+        EXPECT_EQ(r_error_message([&] { call<from_wkt>(eval_r(t.x)); }), message + ", argument: x") << t.x;
+        EXPECT_EQ(r_error_message([&] { call<from_proj4>(eval_r(t.x)); }), message + ", argument: x") << t.x;
+    }
+    EXPECT_TRUE(host_.deleted_paths.empty());
+    EXPECT_TRUE(host_.conversions.empty());
+
+    // In process the routine gives its own failure result, and the text
+    // waits for .tess_err.
+    in_process = true;
+    EXPECT_TRUE(r_equals(call<from_proj4>(eval_r("NA_character_")), "NA_character_"));
+    in_process = false;
+    std::string& pending = call_dispatcher::instance().pending_error;
+    EXPECT_EQ(pending, "NA where a text is required, argument: x");
+    pending.clear();
 }
 
 } // namespace

@@ -115,6 +115,14 @@ SEXP eval_r(const std::string& code)
     return result;
 }
 
+void define_entry(const char* name, DL_FUNC entry)
+{
+    start_embedded_r();
+    SEXP pointer = PROTECT(R_MakeExternalPtrFn(entry, Rf_install("native symbol"), R_NilValue));
+    Rf_defineVar(Rf_install(name), pointer, R_GlobalEnv);
+    UNPROTECT(1);
+}
+
 std::optional<std::string> r_error_message(const std::function<void()>& body)
 {
     start_embedded_r();

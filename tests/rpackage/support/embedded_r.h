@@ -19,6 +19,15 @@ void start_embedded_r();
 // the current test and gives R NULL. The result is unprotected.
 SEXP eval_r(const std::string& code);
 
+// Makes a native entry callable from R code as .Call(<name>, ...): name is
+// bound in the global environment to the entry's address.
+void define_entry(const char* name, DL_FUNC entry);
+template <class... Args>
+void define_entry(const char* name, SEXP (*entry)(Args...))
+{
+    define_entry(name, reinterpret_cast<DL_FUNC>(reinterpret_cast<void (*)()>(entry)));
+}
+
 // Runs body under an R error handler: the message of the R error it raised,
 // or nothing when it returned normally.
 std::optional<std::string> r_error_message(const std::function<void()>& body);

@@ -30,10 +30,7 @@ protected:
     {
         ASSERT_TRUE(bind_host_thread(GetCurrentThreadId()) || on_host_thread());
         host = &host_;
-        using entry = routine_thunk<&routines::tess_write>;
-        SEXP symbol = R_MakeExternalPtrFn(reinterpret_cast<DL_FUNC>(reinterpret_cast<void (*)()>(&entry::entry)),
-                                          Rf_install("native symbol"), R_NilValue);
-        Rf_defineVar(Rf_install(".tess_write"), symbol, R_GlobalEnv);
+        define_entry(".tess_write", &routine_thunk<&routines::tess_write>::entry);
         eval_r(R"(
             .run_write <- function(path, args) {
               warns <- character(); err <- NULL

@@ -61,6 +61,14 @@ TEST_F(messages, errors_and_warnings_reach_the_host_thread_with_their_severity)
     EXPECT_TRUE(host_.messages.empty());
     serve_host_queue();
     EXPECT_EQ(host_.messages, expected);
+
+    // A text that cannot be read is an error, and nothing is queued.
+    EXPECT_EQ(r_error_message([] { send(false, "c('a', rawToChar(as.raw(0xff)))"); }),
+              "a text that is not valid UTF-8, argument: text, element 2");
+    EXPECT_EQ(r_error_message([] { send(true, "x <- c('a', '\\u00e9'); Encoding(x) <- 'bytes'; x"); }),
+              "a string marked \"bytes\" where a text is required, argument: text, element 2");
+    serve_host_queue();
+    EXPECT_EQ(host_.messages, expected);
 }
 
 TEST_F(messages, progress_reaches_the_host_at_once_when_its_argument_reads)

@@ -35,6 +35,17 @@ TEST_F(dataset_open, a_path_that_is_not_text_is_refused_before_the_host_is_asked
     routines::dataset_create(ds);
     for (const char* path : {"1", "NULL", "character(0)", "list('a')"})
         EXPECT_EQ(r_error_message([&] { call<open>(ds, eval_r(path)); }), "wrong path") << path;
+    const struct {
+        const char* path;
+        const char* message;
+    } unreadable[] = {
+        {"NA_character_", "NA where a text is required, argument: path"},
+        {"rawToChar(as.raw(c(0x62, 0xff)))", "a text that is not valid UTF-8, argument: path"},
+        {"x <- '\\u00e9.gpkg'; Encoding(x) <- 'bytes'; x",
+         "a string marked \"bytes\" where a text is required, argument: path"},
+    };
+    for (const auto& u : unreadable)
+        EXPECT_EQ(r_error_message([&] { call<open>(ds, eval_r(u.path)); }), u.message) << u.path;
     EXPECT_TRUE(host_.opened_paths.empty());
 }
 

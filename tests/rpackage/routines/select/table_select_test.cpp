@@ -46,15 +46,38 @@ TEST_F(table_select, wrong_arguments_are_reported_in_order_and_nothing_is_select
     EXPECT_TRUE(dataset.selects.empty());
 }
 
+TEST_F(table_select, a_text_that_cannot_be_read_names_its_argument_and_nothing_is_selected)
+{
+    recording_dataset& dataset = opened_recording("t");
+    const struct {
+        const char* fields;
+        const char* arguments;
+        const char* message;
+    } cases[] = {
+        {"c('a', NA)", "list()", "NA where a text is required, argument: fields, element 2"},
+        {"c('a', rawToChar(as.raw(0xff)))", "list()", "a text that is not valid UTF-8, argument: fields, element 2"},
+        {"'a'", "list(where_clause = NA_character_)", "NA where a text is required, argument: where_clause"},
+        {"'a'", "list(where_clause = c(rawToChar(as.raw(c(0x61, 0xfe))), 'b'))",
+         "a text that is not valid UTF-8, argument: where_clause"},
+        {"'a'", "list(sr = NA_character_)", "NA where a text is required, argument: sr"},
+        {"'a'", "list(sr = list(NA_character_, 0L))", "NA where a text is required, argument: sr"},
+        {"'a'", "list(where_clause = { x <- '\\u00e9'; Encoding(x) <- 'bytes'; x })",
+         "a string marked \"bytes\" where a text is required, argument: where_clause"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(r_error_message([&] { select_with(c.fields, c.arguments); }), c.message) << c.arguments;
+    EXPECT_TRUE(dataset.selects.empty());
+}
+
 TEST_F(table_select, defaults_and_duplicates_differing_in_case)
 {
     recording_dataset& dataset = opened_recording("t");
     dataset.records = [] { return std::vector<column_record*>{make_record(u"Name", column_kind::string, pv_bstrs({}))}; };
     // Text for asJson is ignored; an NA flag counts as TRUE.
-    select_with("c('Name', 'NAME', 'id', NA, 'nA', 'ID')", "list(asJson = 'yes', selected = NA)");
+    select_with("c('Name', 'NAME', 'id', 'Na', 'nA', 'ID')", "list(asJson = 'yes', selected = NA)");
     ASSERT_EQ(dataset.selects.size(), 1u);
     const recording_dataset::select_call& first = dataset.selects[0];
-    EXPECT_EQ(first.fields, (std::vector<wide_string>{u"Name", u"id", u"NA"}));
+    EXPECT_EQ(first.fields, (std::vector<wide_string>{u"Name", u"id", u"Na"}));
     EXPECT_EQ(first.where_clause, u"");
     EXPECT_TRUE(first.selected);
     EXPECT_TRUE(first.densify);

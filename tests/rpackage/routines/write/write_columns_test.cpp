@@ -74,7 +74,8 @@ TEST_F(tess_write_test, columns_without_a_reader_get_no_field_and_a_warning)
 TEST_F(tess_write_test, column_names_missing_or_na_and_the_shape_columns)
 {
     EXPECT_FALSE(run("write(data = structure(list(1L, 2L, 3L), names = c('', NA, 'Shape_Area')))").error);
-    EXPECT_THAT(field_texts(), ElementsAre("data Integer 0", "NA Integer 0", "Shape_Area Integer 0"));
+    // An NA name is no name, not the text "NA".
+    EXPECT_THAT(field_texts(), ElementsAre("data Integer 0", "data Integer 0", "Shape_Area Integer 0"));
 
     host_.writer = recording_writer{};
     EXPECT_FALSE(run("write(data = list(1L, 2.5))").error);

@@ -3,6 +3,10 @@
 // that is not its own.
 #include "write_fixture.h"
 
+#include "precious_count.h"
+#include "r_expect.h"
+#include "r/r_safely.h"
+
 namespace tess::r::testing {
 namespace {
 
@@ -73,6 +77,39 @@ TEST_F(tess_write_test, the_writers_warning_follows_the_rows_and_the_writer_stil
     EXPECT_THAT(out.warnings, ElementsAre(host_.writer.warning));
     EXPECT_EQ(host_.writer.rows.size(), 3u);
     EXPECT_THAT(host_.writer.calls, ElementsAre("add_field", "create", "last_error", "close", "destroy"));
+
+    // Where warnings are errors, the writer has closed before the error.
+    host_.writer = recording_writer{};
+    host_.writer.warning = "not simple";
+    eval_r("old <- options(warn = 2)");
+    const write_outcome strict = run(three_polygons);
+    eval_r("options(old)");
+    EXPECT_EQ(strict.error, "(converted from warning) not simple");
+    EXPECT_EQ(host_.writer.rows.size(), 3u);
+    EXPECT_THAT(host_.writer.calls, ElementsAre("add_field", "create", "last_error", "close", "destroy"));
+}
+
+// An exiting handler used to jump out of the row loop from the first warning:
+// the writer was neither closed nor destroyed, and what the call preserved
+// stayed preserved.
+TEST_F(tess_write_test, an_exiting_warning_handler_gets_the_warning_once_the_write_is_complete)
+{
+    r_safely([] { return R_NilValue; }); // R keeps its catcher from the first use on
+    const long precious = precious_count();
+    SEXP outcome = eval_r(R"(
+        f <- function() .Call(.tess_write, "/data/out.gpkg/t",
+                              pairlist(simplify = FALSE, shape_info = list(type = "Point"),
+                                       data = list(a = 1:3, z = as.raw(1:3)), coords = cbind(c(1, 2), c(3, 4)),
+                                       overwrite = FALSE))
+        call <- NULL
+        message <- tryCatch(withCallingHandlers(f(), warning = function(w) call <<- conditionCall(w)),
+                            warning = function(w) conditionMessage(w))
+        list(message, call)
+    )");
+    EXPECT_TRUE(r_equals(outcome, "list('length of shape != data.frame length', quote(f()))"));
+    EXPECT_EQ(host_.writer.rows.size(), 3u);
+    EXPECT_THAT(host_.writer.calls, ElementsAre("add_field", "create", "last_error", "close", "destroy"));
+    EXPECT_EQ(precious_count(), precious);
 }
 
 TEST_F(tess_write_test, a_warning_that_options_turn_into_an_error_ends_the_call_cleanly)

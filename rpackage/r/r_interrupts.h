@@ -1,0 +1,26 @@
+// R's interrupt state. An interrupt (Ctrl-C) that R's evaluator meets while
+// our C++ objects are alive would jump out of their frames: it is no error
+// condition, so an error catcher lets it pass. Code that lets R evaluate
+// holds interrupts off instead; one that arrives meanwhile stays pending, and
+// the routine's outermost frame serves it once everything below is gone.
+#pragma once
+
+namespace tess::r {
+
+// While one lives, R leaves interrupts pending (R's own suspension, as R
+// uses it around its critical sections). Restoring does not serve them.
+class interrupts_held {
+public:
+    interrupts_held() noexcept;
+    ~interrupts_held();
+    interrupts_held(const interrupts_held&) = delete;
+    interrupts_held& operator=(const interrupts_held&) = delete;
+
+private:
+    int was_suspended_;
+};
+
+// An interrupt waits and nothing holds it off.
+bool interrupt_ready() noexcept;
+
+} // namespace tess::r

@@ -1,0 +1,60 @@
+// The outermost frame of a routine: what the call left for R is raised here,
+// where R may jump. Nothing in these frames has a destructor; what must
+// survive a jump lives in R's memory or in static storage.
+#include "r/held_warnings.h"
+#include "r/r_error.h"
+#include "r/r_interrupts.h"
+
+#include <string>
+#include <vector>
+
+namespace tess::r::detail {
+namespace {
+
+// The warnings being raised, out of the held list so that a routine run by a
+// warning handler starts with none of them; static, so that a handler's jump
+// leaks nothing.
+std::vector<std::string>& raising()
+{
+    static std::vector<std::string> texts;
+    return texts;
+}
+
+// The error text goes with them: a routine run by a warning handler would
+// overwrite the thread's stash.
+void remember(const char* error_text, std::vector<std::string>& texts) noexcept
+{
+    try {
+        texts.emplace_back(error_text);
+    } catch (...) {
+        // No memory for the copy: the error goes without its text.
+        texts.emplace_back();
+    }
+}
+
+} // namespace
+
+SEXP leave_routine(SEXP result, const char* error_text)
+{
+    std::vector<std::string>& texts = raising();
+    take_held_warnings(texts);
+    if (!texts.empty()) {
+        const R_xlen_t warnings = static_cast<R_xlen_t>(texts.size());
+        if (error_text) remember(error_text, texts);
+        PROTECT(result);
+        SEXP kept = PROTECT(Rf_allocVector(STRSXP, static_cast<R_xlen_t>(texts.size())));
+        for (R_xlen_t i = 0; i < XLENGTH(kept); ++i)
+            SET_STRING_ELT(kept, i, Rf_mkCharCE(texts[static_cast<size_t>(i)].c_str(), CE_UTF8));
+        texts.clear();
+        // Raised here, R names the call that called the routine.
+        for (R_xlen_t i = 0; i < warnings; ++i) Rf_warning("%s", CHAR(STRING_ELT(kept, i)));
+        if (error_text) Rf_error("%s", CHAR(STRING_ELT(kept, warnings)));
+        UNPROTECT(2);
+    } else if (error_text) {
+        Rf_error("%s", error_text);
+    }
+    if (interrupt_ready()) R_CheckUserInterrupt();
+    return result;
+}
+
+} // namespace tess::r::detail
