@@ -129,7 +129,10 @@ TEST_F(table_writer_test, a_path_the_host_gives_no_workspace_for_is_explained)
     for (const bool without_name : {true, false}) {
         for (const auto& c : cases) {
             SCOPED_TRACE(std::string(c.relative) + (without_name ? ", no name" : ", no workspace"));
-            utilities->name = without_name ? fake_ptr<recorded_name>() : name;
+            if (without_name)
+                utilities->name = {};
+            else
+                utilities->name = name;
             // A workspace that writes no datasets, and says nothing about it.
             if (!without_name) store->answer_only<stelmar::workspace>();
             EXPECT_FALSE(make_writer("", false, c.relative));
@@ -141,7 +144,6 @@ TEST_F(table_writer_test, a_path_the_host_gives_no_workspace_for_is_explained)
     }
     // A path without a name makes nothing, not even its container.
     utilities->name = name;
-    workspace_name->opens = as_unknown(store);
     const size_t asked = utilities->asked.size();
     EXPECT_FALSE(make_writer("Point", false, "new.gpkg/"));
     EXPECT_TRUE(sqlite_factory->creations.empty());
