@@ -20,7 +20,7 @@ const char* dataset_type_name(unsigned code) noexcept
     return dataset_type_names[code < dataset_type_count ? code : 0];
 }
 
-const char* dataset_type_name_of(stelmar::dataset* dataset) noexcept
+const char* dataset_type_name_of(stelmar::dataset* dataset)
 {
     if (!dataset) return nullptr;
     LONG code = 0;

@@ -18,7 +18,8 @@ extern const std::array<const char*, dataset_type_count> dataset_type_names;
 const char* dataset_type_name(unsigned code) noexcept;
 
 // Null for a null dataset; otherwise the name of its type code, read as 0
-// when the host cannot tell it.
-const char* dataset_type_name_of(stelmar::dataset* dataset) noexcept;
+// when the host cannot tell it. What the host throws goes on to the caller's
+// boundary.
+const char* dataset_type_name_of(stelmar::dataset* dataset);
 
 } // namespace tess

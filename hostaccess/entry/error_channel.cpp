@@ -42,6 +42,12 @@ void set_error_info_bstr(BSTR text)
     });
 }
 
+void set_error_info_unless_described(const char16_t* text)
+{
+    const wide_string described = com_error_text();
+    set_error_info(described.empty() ? text : described.c_str());
+}
+
 wide_string com_error_text()
 {
     CComPtr<IErrorInfo> info;

@@ -15,6 +15,10 @@ void set_error_info(const char16_t* text);
 // The same for a text held in a BSTR, copied by its byte length.
 void set_error_info_bstr(BSTR text);
 
+// The library's own explanation of a failure, unless the host already left a
+// description of it (the host's words say more).
+void set_error_info_unless_described(const char16_t* text);
+
 // The description of the calling thread's error object, up to its first zero
 // character, taking the object away from the thread: a second read right after
 // gives empty text.

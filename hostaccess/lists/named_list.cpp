@@ -22,6 +22,14 @@ CComBSTR copy_name(const char16_t* name)
     return CComBSTR(name); // throws E_OUTOFMEMORY for a name that cannot be copied
 }
 
+// The index the next Add fills: arrays taken over from the host (a property
+// set's) need not start at 0, nor share one lower bound.
+template <class T>
+LONG next_index(const CComSafeArray<T>& array)
+{
+    return array.m_psa ? static_cast<LONG>(array.GetLowerBound() + static_cast<LONG>(array.GetCount())) : 0;
+}
+
 // The one way an entry gets in: both arrays grow first, then both new slots
 // are written, so a growth that fails leaves the builder as it was.
 void append_entry(named_list_builder& builder, CComBSTR& name, CComVariant& value)
@@ -29,6 +37,9 @@ void append_entry(named_list_builder& builder, CComBSTR& name, CComVariant& valu
     CComSafeArray<BSTR>& names = builder.names;
     const bool names_were_absent = !names.m_psa;
     const ULONG count = names.GetCount();
+    const LONG lower_bound = names_were_absent ? 0 : names.GetLowerBound();
+    const LONG name_slot = next_index(names);
+    const LONG value_slot = next_index(builder.values);
     throw_if_failed(names.Add(nullptr, FALSE));
     const HRESULT grown = builder.values.Add(VARIANT{}, FALSE);
     if (FAILED(grown)) {
@@ -36,11 +47,11 @@ void append_entry(named_list_builder& builder, CComBSTR& name, CComVariant& valu
         if (names_were_absent)
             names.Destroy();
         else
-            names.Resize(count);
+            names.Resize(count, lower_bound);
         AtlThrow(grown);
     }
-    names.GetAt(static_cast<LONG>(count)) = name.Detach();
-    value.Detach(&builder.values.GetAt(static_cast<LONG>(count)));
+    names.GetAt(name_slot) = name.Detach();
+    value.Detach(&builder.values.GetAt(value_slot));
 }
 
 void append_entry(named_list_builder& builder, const char16_t* name, CComVariant& value)

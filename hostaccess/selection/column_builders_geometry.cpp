@@ -17,7 +17,7 @@ geometry_column_builder::geometry_column_builder(wide_string name, int32_t kind,
 {
 }
 
-CComPtr<stelmar::geometry> geometry_column_builder::present_geometry(const VARIANT& value) noexcept
+CComPtr<stelmar::geometry> geometry_column_builder::present_geometry(const VARIANT& value)
 {
     // Any other type would have its bits read as a pointer.
     if (value.vt != VT_UNKNOWN && value.vt != VT_DISPATCH) return nullptr;
@@ -27,7 +27,7 @@ CComPtr<stelmar::geometry> geometry_column_builder::present_geometry(const VARIA
     return shape;
 }
 
-void geometry_column_builder::project(stelmar::geometry* shape) const noexcept
+void geometry_column_builder::project(stelmar::geometry* shape) const
 {
     if (output_sr_) shape->project(output_sr_);
 }

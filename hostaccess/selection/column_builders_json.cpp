@@ -1,6 +1,7 @@
 // Geometry columns as the host's JSON text.
 #include "selection/geometry_column_builders.h"
 
+#include "entry/boundary.h"
 #include "selection/column_record_ops.h"
 #include "selection/propvariant_makers.h"
 
@@ -38,7 +39,7 @@ column_record* json_column_builder::finish()
     return record.release();
 }
 
-PROPVARIANT geometry_to_json(json_column_builder& builder, stelmar::geometry* shape) noexcept
+PROPVARIANT geometry_to_json(json_column_builder& builder, stelmar::geometry* shape)
 {
     CComPtr<stelmar::memory_stream> stream;
     CComPtr<stelmar::json_serializer> serializer;
@@ -65,10 +66,14 @@ PROPVARIANT geometry_to_json(json_column_builder& builder, stelmar::geometry* sh
 
     if (FAILED(builder.writer_->put_stream(stream))) return pv_null();
     // The writer lets go of this row's stream whatever happens, so that the
-    // stream goes with this call.
+    // stream goes with this call. A destructor may not throw: a writer that
+    // throws here is left to the failure already on its way.
     struct detach {
         stelmar::json_writer* writer;
-        ~detach() { writer->put_stream(nullptr); }
+        ~detach()
+        {
+            guarded_quietly(0, [this] { return writer->put_stream(nullptr); });
+        }
     } detach_stream{builder.writer_};
 
     if (FAILED(serializer->initialize(builder.writer_, builder.properties_))) return pv_null();

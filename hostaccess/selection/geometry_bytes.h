@@ -7,7 +7,13 @@
 
 #include "winc/memory.h"
 
+#include <memory>
+
 namespace tess {
+
+struct task_memory_free {
+    void operator()(void* block) const noexcept { CoTaskMemFree(block); }
+};
 
 struct exported_bytes {
     // VT_VECTOR|VT_UI1, or VT_NULL when the host reports no bytes or the
@@ -18,24 +24,22 @@ struct exported_bytes {
 };
 
 // size(LONG*) asks the byte count; write(LONG* room_then_written, BYTE*)
-// exports into a block of that size.
+// exports into a block of that size. Whatever either throws goes on to the
+// caller's boundary, with the block freed.
 template <class Size, class Write>
-exported_bytes export_bytes(Size&& size, Write&& write) noexcept
+exported_bytes export_bytes(Size&& size, Write&& write)
 {
     exported_bytes result;
     LONG count = 0;
     if (FAILED(size(&count)) || count <= 0) return result;
-    auto* bytes = static_cast<BYTE*>(CoTaskMemAlloc(static_cast<size_t>(count)));
+    std::unique_ptr<BYTE, task_memory_free> bytes(static_cast<BYTE*>(CoTaskMemAlloc(static_cast<size_t>(count))));
     if (!bytes) {
         result.out_of_memory = true;
         return result;
     }
     LONG written = count;
-    if (FAILED(write(&written, bytes)) || written <= 0 || written > count) {
-        CoTaskMemFree(bytes);
-        return result;
-    }
-    result.row = pv_vector(bytes, static_cast<ULONG>(written));
+    if (FAILED(write(&written, bytes.get())) || written <= 0 || written > count) return result;
+    result.row = pv_vector(bytes.release(), static_cast<ULONG>(written));
     return result;
 }
 

@@ -29,11 +29,12 @@ public:
 
 protected:
     // The row's geometry when it is present and not empty, else null. Only
-    // interface-pointer values can hold one.
-    static CComPtr<stelmar::geometry> present_geometry(const VARIANT& value) noexcept;
+    // interface-pointer values can hold one. What a host method throws goes
+    // on to the selection's boundary, as from every other host call.
+    static CComPtr<stelmar::geometry> present_geometry(const VARIANT& value);
     // Into the output spatial reference, when there is one. A geometry that
     // cannot be projected stays as it is.
-    void project(stelmar::geometry* shape) const noexcept;
+    void project(stelmar::geometry* shape) const;
     // Fills attr_values and attr_names of a record this builder made.
     void add_attributes(column_record& record) const;
 
@@ -112,7 +113,7 @@ public:
     bool with_sr() const noexcept { return with_sr_; }
 
 private:
-    friend PROPVARIANT geometry_to_json(json_column_builder& builder, stelmar::geometry* shape) noexcept;
+    friend PROPVARIANT geometry_to_json(json_column_builder& builder, stelmar::geometry* shape);
 
     bool with_sr_;
     CComPtr<stelmar::json_writer> writer_;
@@ -120,7 +121,8 @@ private:
 };
 
 // One geometry as VT_LPSTR JSON text; VT_NULL when the host cannot write it,
-// VT_EMPTY when the property set cannot be made.
-PROPVARIANT geometry_to_json(json_column_builder& builder, stelmar::geometry* shape) noexcept;
+// VT_EMPTY when the property set cannot be made. A host method that throws
+// ends the selection through its boundary.
+PROPVARIANT geometry_to_json(json_column_builder& builder, stelmar::geometry* shape);
 
 } // namespace tess

@@ -1,6 +1,8 @@
 #include "selection/select_rows.h"
 
 #include "datasets/host_dataset_object.h"
+#include "entry/error_channel.h"
+#include "selection/no_rows_reason.h"
 #include "selection/read_cursor_columns.h"
 
 #include "stelmar/class_ids.h"
@@ -93,7 +95,10 @@ std::vector<column_record*> select_rows(dataset_object& object, const std::vecto
     if (fields.empty()) return {};
     const auto& host_object = static_cast<const host_dataset_object&>(object);
     const CComPtr<stelmar::table> table = table_of(host_object.dataset());
-    if (!table) return {};
+    if (!table) {
+        set_error_info(no_rows_reason(host_object.dataset()).c_str());
+        return {};
+    }
     const CComPtr<stelmar::query_filter> filter = make_filter(fields, where_clause);
     if (!filter) return {};
 

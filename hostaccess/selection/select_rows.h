@@ -18,9 +18,9 @@ namespace tess {
 // from a layer or table view reads only the rows selected in it (none when
 // the selection is empty); an object without a selection reads every row.
 //
-// Empty when fields is empty, when there is no table, or when the query
-// cannot be made or run; a host failure leaves the host's description in the
-// thread's error object. The records belong to the caller. `object` must be
+// Empty when fields is empty, when there is no table (the error object then
+// says what the dataset is), or when the query cannot be made or run; a host
+// failure leaves the host's description in the thread's error object. The records belong to the caller. `object` must be
 // one this library made. Throws as read_cursor_columns does.
 std::vector<column_record*> select_rows(dataset_object& object, const std::vector<wide_string>& fields,
                                         const wide_string& where_clause, bool selected, const sr_spec& sr,

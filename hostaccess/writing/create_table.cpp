@@ -7,6 +7,7 @@
 #include "writing/host_table_writer.h"
 #include "spatial_reference/spatial_reference.h"
 #include "writing/target_path.h"
+#include "writing/unwritable_target.h"
 #include "writing/workspace_creation.h"
 
 #include "stelmar/class_ids.h"
@@ -33,7 +34,10 @@ bool prepare_container(const wide_string& path, const shape_spec& shape, int geo
     if (!kind.in_geodatabase) return ensure_container(path, {u".gpkg", u".sqlite"}, create_geopackage);
     if (!kind.in_feature_dataset) return ensure_file_gdb(path);
     // Tables do not lie in feature datasets.
-    if (geometry_type == 0) return false;
+    if (geometry_type == 0) {
+        set_error_info(table_in_feature_dataset_reason(path).c_str());
+        return false;
+    }
     if (!make_spatial_reference(shape.sr, reference, false)) return false;
     return open_or_create_feature_dataset(path, reference);
 }
@@ -83,6 +87,10 @@ table_writer* create_table(const wide_string& path, const shape_spec& shape, boo
         geometry_type = parse_geometry_spec(shape.geometry_spec.c_str(), &has_z, &has_m);
     }
 
+    if (ends_without_name(path)) {
+        set_error_info(unwritable_target_reason(path).c_str());
+        return nullptr;
+    }
     spatial_reference_ptr reference;
     if (!prepare_container(path, shape, geometry_type, reference)) return nullptr;
 
@@ -91,9 +99,14 @@ table_writer* create_table(const wide_string& path, const shape_spec& shape, boo
     const HRESULT named = geometry_type != 0 ? utilities->make_feature_class_name(path_text, &name)
                                              : utilities->make_table_name(path_text, &name);
     CComPtr<stelmar::feature_dataset> feature_dataset = open_feature_dataset_of(name);
-    if (named != S_OK || !name) return nullptr;
+    // The host knows no name or workspace for paths it cannot write to.
+    const auto unwritable = [&path] {
+        set_error_info_unless_described(unwritable_target_reason(path).c_str());
+        return nullptr;
+    };
+    if (named != S_OK || !name) return unwritable();
     CComPtr<stelmar::feature_workspace> feature_workspace = open_workspace_of(name);
-    if (!feature_workspace) return nullptr;
+    if (!feature_workspace) return unwritable();
     CComBSTR dataset_name;
     name->get_name(&dataset_name);
 

@@ -67,7 +67,9 @@ host_table_writer::host_table_writer(CComPtr<stelmar::feature_workspace> feature
 
 table_writer* host_table_writer::destroy(unsigned flags) noexcept
 {
-    clear();
+    // What the host throws while the writing is abandoned is reported; the
+    // members left are released by the destructor all the same.
+    guarded_void([&] { clear(); });
     if (flags & 1) delete this;
     return this;
 }
@@ -247,38 +249,30 @@ bool host_table_writer::insert_point(const std::vector<double>& coordinates) noe
 {
     return guarded(false, [&] {
         if (!filling() || coordinates.size() == 1) return false;
-        if (coordinates.empty()) {
-            // An empty point: a new object, so the reused one keeps its
-            // Z and M awareness whatever emptying it would do.
-            CComPtr<stelmar::geometry> shape;
-            if (make_geometry(geometry_factory_, geometry_type_, spatial_reference_, has_z_, has_m_, &shape) != S_OK)
-                return false;
-            return place_shape(shape);
-        }
         return place_point(coordinates);
     });
 }
 
 bool host_table_writer::place_point(const std::vector<double>& coordinates)
 {
-    if (!point_) {
-        CComPtr<stelmar::geometry> shape;
-        if (make_geometry(geometry_factory_, geometry_type_, spatial_reference_, has_z_, has_m_, &shape) != S_OK)
-            return false;
-        CComQIPtr<stelmar::point> point(shape.p);
-        if (!point) return false;
-        point_shape_ = std::move(shape);
-        point_ = point;
-    }
+    // A new point per row: a host's row buffer may keep the geometry it is
+    // given rather than copy it, so one object refilled for every row could
+    // change the rows already buffered.
+    CComPtr<stelmar::geometry> shape;
+    if (make_geometry(geometry_factory_, geometry_type_, spatial_reference_, has_z_, has_m_, &shape) != S_OK)
+        return false;
+    if (coordinates.empty()) return place_shape(shape);
+    CComQIPtr<stelmar::point> point(shape.p);
+    if (!point) return false;
     // x, y, z, m; a short vector has no z or m.
     const auto at = [&](size_t i) {
         return i < coordinates.size() ? coordinates[i] : std::numeric_limits<double>::quiet_NaN();
     };
-    point_->put_x(at(0));
-    point_->put_y(at(1));
-    if (has_z_) point_->put_z(at(2));
-    if (has_m_) point_->put_m(at(3));
-    return place_shape(point_shape_);
+    point->put_x(at(0));
+    point->put_y(at(1));
+    if (has_z_) point->put_z(at(2));
+    if (has_m_) point->put_m(at(3));
+    return place_shape(shape);
 }
 
 bool host_table_writer::insert_shape(const std::vector<uint8_t>& shape_buffer) noexcept
@@ -324,7 +318,7 @@ bool host_table_writer::store_row() noexcept
 
 void* host_table_writer::close() noexcept
 {
-    guarded_void([&] {
+    const bool closed = guarded(false, [&] {
         // Release would write what the cursor still holds, but could not say
         // that it failed: flush first and keep the host's reason.
         wide_string failure;
@@ -332,8 +326,6 @@ void* host_table_writer::close() noexcept
             rows_lost_ = true;
             failure = com_error_text();
         }
-        point_.Release();
-        point_shape_.Release();
         feature_buffer_.Release();
         row_buffer_.Release();
         cursor_.Release();
@@ -344,13 +336,17 @@ void* host_table_writer::close() noexcept
             failure = com_error_text();
         }
         if (rows_lost_) set_error_info(failure.empty() ? nullptr : failure.c_str());
+        return true;
     });
+    // A host that threw while the rows were being written out may have lost
+    // them; the boundary has left its text.
+    if (!closed) rows_lost_ = true;
     return nullptr;
 }
 
 const std::string* host_table_writer::last_error() noexcept { return &last_error_; }
 
-void host_table_writer::clear() noexcept
+void host_table_writer::clear()
 {
     last_error_.clear();
     last_error_.shrink_to_fit();
@@ -359,8 +355,6 @@ void host_table_writer::clear() noexcept
     field_map_.clear();
     defaults_.clear();
     spatial_reference_.Release();
-    point_.Release();
-    point_shape_.Release();
     feature_buffer_.Release();
     row_buffer_.Release();
     table_.Release();

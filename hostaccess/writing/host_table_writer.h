@@ -57,7 +57,7 @@ private:
     bool place_shape(stelmar::geometry* shape);
     bool place_point(const std::vector<double>& coordinates);
     bool insert_shape_body(const std::vector<uint8_t>& shape_buffer);
-    void clear() noexcept;
+    void clear();
     bool filling() const { return row_buffer_ && cursor_; }
 
     CComPtr<stelmar::fields> fields_;
@@ -68,10 +68,6 @@ private:
     CComPtr<stelmar::table> table_;
     CComPtr<stelmar::row_buffer> row_buffer_;
     CComPtr<stelmar::feature_buffer> feature_buffer_; // null for a table
-    // One point object for every row: the row buffer copies the shape it is
-    // given, and a new object per row costs more than the row's store.
-    CComPtr<stelmar::geometry> point_shape_;
-    CComPtr<stelmar::point> point_;
     CComPtr<stelmar::spatial_reference> spatial_reference_;
     std::vector<CComVariant> defaults_;
     std::vector<LONG> field_map_;

@@ -7,7 +7,7 @@ namespace tess {
 
 namespace {
 
-HRESULT create_without_factory(int type, CComPtr<stelmar::geometry>& made) noexcept
+HRESULT create_without_factory(int type, CComPtr<stelmar::geometry>& made)
 {
     switch (type) {
     case 1: return made.CoCreateInstance(stelmar::clsid::point);
@@ -21,7 +21,7 @@ HRESULT create_without_factory(int type, CComPtr<stelmar::geometry>& made) noexc
 } // namespace
 
 HRESULT make_geometry(stelmar::geometry_factory* factory, int type, stelmar::spatial_reference* sr, bool has_z,
-                      bool has_m, stelmar::geometry** out) noexcept
+                      bool has_m, stelmar::geometry** out)
 {
     CComPtr<stelmar::geometry> made;
     const HRESULT created = factory ? factory->create_geometry(type, &made) : create_without_factory(type, made);

@@ -12,8 +12,9 @@ namespace tess {
 // and polygon classes), any other code is E_NOTIMPL with nothing made. A
 // creation result other than S_OK comes back unchanged. Null `out` is
 // E_POINTER, after the geometry was made, set up and released again; on S_OK
-// *out holds a reference for the caller.
+// *out holds a reference for the caller. What a host method throws goes on to
+// the writer operation's boundary, with the geometry released.
 HRESULT make_geometry(stelmar::geometry_factory* factory, int type, stelmar::spatial_reference* sr, bool has_z,
-                      bool has_m, stelmar::geometry** out) noexcept;
+                      bool has_m, stelmar::geometry** out);
 
 } // namespace tess

@@ -1,5 +1,9 @@
 #include "writing/workspace_guard.h"
 
+#include "entry/boundary.h"
+
+#include <utility>
+
 namespace tess {
 
 void workspace_guard::take(stelmar::feature_workspace* workspace)
@@ -14,27 +18,35 @@ void workspace_guard::take(stelmar::feature_workspace* workspace)
     setting->put_rows_per_commit(raised_setting);
 }
 
-void workspace_guard::restore_setting() noexcept
+workspace_guard::~workspace_guard()
 {
-    CComQIPtr<stelmar::workspace_setting> setting(edit_.p);
+    guarded_quietly(0, [this] {
+        release();
+        return 0;
+    });
+}
+
+void workspace_guard::restore_setting(stelmar::workspace_edit* edit) const
+{
+    CComQIPtr<stelmar::workspace_setting> setting(edit);
     if (setting) setting->put_rows_per_commit(saved_);
 }
 
-HRESULT workspace_guard::finish() noexcept
+HRESULT workspace_guard::finish()
 {
     if (!edit_) return S_OK;
-    const HRESULT finished = edit_->finish_writing();
-    restore_setting();
-    edit_.Release();
+    const CComPtr<stelmar::workspace_edit> edit = std::move(edit_);
+    const HRESULT finished = edit->finish_writing();
+    restore_setting(edit);
     return finished;
 }
 
-void workspace_guard::release() noexcept
+void workspace_guard::release()
 {
     if (!edit_) return;
-    edit_->abandon_writing();
-    restore_setting();
-    edit_.Release();
+    const CComPtr<stelmar::workspace_edit> edit = std::move(edit_);
+    edit->abandon_writing();
+    restore_setting(edit);
 }
 
 } // namespace tess

@@ -48,4 +48,8 @@ protected:
 // POSIXct first. The column must stay protected while the reader is used.
 std::unique_ptr<column_reader> make_column_reader(table_writer* writer, SEXP column, const wide_string& name);
 
+// Whether make_column_reader makes a reader for the column, asked before
+// there is a writer.
+bool has_column_reader(SEXP column);
+
 } // namespace tess::r

@@ -195,4 +195,16 @@ std::unique_ptr<column_reader> make_column_reader(table_writer* writer, SEXP col
     }
 }
 
+bool has_column_reader(SEXP column)
+{
+    switch (column ? TYPEOF(column) : NILSXP) {
+    case STRSXP:
+    case CHARSXP:
+    case INTSXP:
+    case LGLSXP: return true;
+    case REALSXP: return !Rf_inherits(column, "POSIXlt");
+    default: return false;
+    }
+}
+
 } // namespace tess::r

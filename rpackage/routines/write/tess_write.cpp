@@ -2,6 +2,8 @@
 // feature class through the host-access library's table writer.
 #include "r/absolute_path.h"
 #include "routines/write/column_reader.h"
+#include "routines/write/data_rows.h"
+#include "routines/write/overwrite_target.h"
 #include "dispatch/error_reporting.h"
 #include "entry/library_state.h"
 #include "r/named_args.h"
@@ -16,6 +18,7 @@
 #include <algorithm>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <vector>
 
@@ -55,6 +58,7 @@ bool read_data_columns(SEXP data, R_xlen_t shape_rows, data_columns& out)
         out.names[k] = k < names.size() && !names[k].empty() ? names[k] : u"data";
         out.rows = std::max(out.rows, safe_length(VECTOR_ELT(data, i)));
     }
+    if (const std::optional<R_xlen_t> frame_rows = data_frame_rows(data)) out.rows = *frame_rows;
     return true;
 }
 
@@ -97,13 +101,10 @@ SEXP tess_write(SEXP path_arg, SEXP args)
     }
     if (!host) return report_error("unknown error", R_NilValue);
 
-    if (host->dataset_exists(path)) {
-        if (!overwrite) return report_error("dataset already exists", R_NilValue);
-        if (!host->delete_dataset(path))
-            return report_error(
-                "failed to overwrite existing dataset. use tess.delete(path) or add overwrite=TRUE argument",
-                R_NilValue);
-    }
+    // What overwrite replaces is deleted only once everything else was read
+    // and accepted, just before the new dataset is made.
+    const bool replacing = host->dataset_exists(path);
+    if (replacing && !overwrite) return report_error("dataset already exists", R_NilValue);
 
     // A shape error ends the call here also in process, before anything is
     // created from a half-read description.
@@ -114,9 +115,23 @@ SEXP tess_write(SEXP path_arg, SEXP args)
 
     data_columns columns;
     if (!read_data_columns(data, shapes.rows(), columns)) return report_error("unsupported datat type", R_NilValue);
+    if (const std::string mismatch = column_length_mismatch(data, columns.names, columns.rows, geometry);
+        !mismatch.empty())
+        return report_error(mismatch.c_str(), R_NilValue);
     const std::vector<wide_string>& reference_names = shapes.reference_names();
     if (geometry && reference_names.empty() && columns.rows != shapes.rows())
         raise_r_warning("length of shape != data.frame length");
+
+    if (replacing) {
+        if (!references_name_written_columns(columns.list, columns.names, reference_names, geometry))
+            return report_error("incorrect coords field refrence", R_NilValue);
+        const std::string refused = overwrite_refusal(*host, path, geometry);
+        if (!refused.empty()) return report_error(refused.c_str(), R_NilValue);
+        if (!host->delete_dataset(path))
+            return report_error(
+                "failed to overwrite existing dataset. use tess.delete(path) or add overwrite=TRUE argument",
+                R_NilValue);
+    }
 
     // The lookups of dataset_exists may have left the host's text of a path
     // not found; it must not become create_table's reason.
@@ -129,7 +144,7 @@ SEXP tess_write(SEXP path_arg, SEXP args)
     std::vector<const column_reader*> coordinate_readers(reference_names.size(), nullptr);
     for (size_t i = 0; i < columns.names.size(); ++i) {
         const wide_string& name = columns.names[i];
-        if (geometry && (name == u"Shape_Area" || name == u"Shape_Length")) continue;
+        if (is_host_shape_column(name, geometry)) continue;
         auto reader = make_column_reader(writer.get(), VECTOR_ELT(columns.list, static_cast<R_xlen_t>(i)), name);
         if (!reader) {
             raise_r_warning("unsupported data.field column type");

@@ -3,12 +3,15 @@
 // past.
 #include "datasets/dataset_type_names.h"
 #include "datasets/field_type_names.h"
+#include "datasets/host_dataset_object.h"
+#include "entry/error_channel.h"
 
 #include "dataset_doubles.h"
 
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <stdexcept>
 #include <string>
 
 namespace tess {
@@ -41,6 +44,18 @@ TEST(dataset_type_names, of_a_dataset_reads_its_code_and_a_failed_read_counts_as
     EXPECT_STREQ(dataset_type_name_of(dataset), "FeatureDataset");
     dataset->type_answer = E_FAIL;
     EXPECT_STREQ(dataset_type_name_of(dataset), "<ERROR>");
+}
+
+TEST(dataset_type_names, a_host_that_throws_fails_the_type_name_at_its_boundary)
+{
+    testing::fake_ptr<testing::fake_dataset> dataset = make<fake_dataset>(4);
+    dataset->type_throws = true;
+    EXPECT_THROW(dataset_type_name_of(dataset), std::runtime_error);
+    dataset_object* object = wrap_dataset(dataset);
+    ASSERT_TRUE(object);
+    EXPECT_EQ(object->type_name(), nullptr);
+    EXPECT_EQ(winc::utf16_to_utf8(com_error_text()), "the host threw in get_type");
+    object->destroy(1);
 }
 
 TEST(field_type_names, codes_inside_the_table_give_names_and_the_others_their_number)

@@ -144,6 +144,38 @@ TEST(named_list, entries_keep_their_order_names_and_values)
     EXPECT_EQ(list.Clear(), S_OK);
 }
 
+// A builder may start from arrays the host made (a property set's), whose
+// lower bound need not be 0.
+TEST(named_list, appends_follow_the_lower_bound_of_arrays_taken_over)
+{
+    const struct {
+        LONG names_lower, values_lower;
+    } cases[] = {{1, 1}, {-1, -1}, {1, -1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.names_lower) + " " + std::to_string(c.values_lower));
+        named_list_builder builder;
+        CComSafeArray<BSTR> names(2, c.names_lower);
+        names.GetAt(c.names_lower) = SysAllocString(u"a");
+        names.GetAt(c.names_lower + 1) = SysAllocString(u"b");
+        CComSafeArray<VARIANT> values(2, c.values_lower);
+        CComVariant(1, VT_I4).Detach(&values.GetAt(c.values_lower));
+        CComVariant(2, VT_I4).Detach(&values.GetAt(c.values_lower + 1));
+        builder.names.Attach(names.Detach());
+        builder.values.Attach(values.Detach());
+
+        list_add_int(builder, u"c", 3);
+        list_add_string(builder, u"d", u"four");
+        EXPECT_EQ(builder.names.GetLowerBound(), c.names_lower);
+        CComVariant list;
+        VARIANT packed = detach_and_pack(builder);
+        list.Attach(&packed);
+        EXPECT_EQ(names_of(list), (std::vector<std::string>{"a", "b", "c", "d"}));
+        EXPECT_EQ(dump(value_at(list, 1)), "i4 2");
+        EXPECT_EQ(dump(value_at(list, 2)), "i4 3");
+        EXPECT_EQ(dump(value_at(list, 3)), "bstr four");
+    }
+}
+
 TEST(named_list, bstr_is_taken_with_its_exact_byte_length)
 {
     static const char bytes[] = {'a', 0, 'b'};

@@ -318,6 +318,7 @@ TEST_F(select_rows_doubles, nothing_is_selected_without_fields_table_filter_or_s
         workspace->answer_only<stelmar::dataset, stelmar::workspace>();
         object_ptr object(workspace);
         EXPECT_TRUE(columns(object->select({u"count"}, u"", false, {}, false, 0)).empty());
+        EXPECT_EQ(com_error_text(), u"'store.gdb' is a Container, not a table or feature class");
     }
     {
         sample data;

@@ -35,6 +35,7 @@
 
 #include <algorithm>
 #include <map>
+#include <stdexcept>
 #include <string>
 #include <tuple>
 #include <utility>
@@ -384,6 +385,7 @@ public:
     // dataset
     HRESULT get_type(LONG* out) override
     {
+        if (type_throws) throw std::runtime_error("the host threw in get_type");
         if (FAILED(type_answer)) return type_answer;
         *out = type;
         return S_OK;
@@ -451,6 +453,8 @@ public:
 
     LONG type;
     HRESULT type_answer = S_OK;
+    // get_type throws a C++ exception, as a host might.
+    bool type_throws = false;
     std::u16string name;
     bool can_delete = true;
     HRESULT delete_answer = S_OK;

@@ -9,6 +9,7 @@
 #include "stelmar/spatial_reference.h"
 #include "winc/platform.h"
 
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -31,6 +32,7 @@ public:
 
     HRESULT get_factory_code(LONG* out) override
     {
+        if (throws) throw std::runtime_error("the host threw in get_factory_code");
         *out = code;
         return S_OK;
     }
@@ -50,6 +52,8 @@ public:
     LONG code;
     std::u16string wkt;
     ULONG references = 0;
+    // A host whose method throws a C++ exception rather than failing.
+    bool throws = false;
 };
 
 class fake_geometry final : public stelmar::geometry,
@@ -83,6 +87,9 @@ public:
     bool simple = true;
     std::vector<std::string> calls;
     ULONG references = 0;
+    // The call (as logged, or "get_is_empty") that throws a C++ exception, as
+    // a host might, rather than failing.
+    std::string throws_on;
 
     HRESULT QueryInterface(REFIID riid, void** object) override
     {
@@ -106,7 +113,12 @@ public:
 
     // geometry
     HRESULT get_geometry_type(LONG* out) override { *out = type; return S_OK; }
-    HRESULT get_is_empty(VARIANT_BOOL* out) override { *out = empty ? VARIANT_TRUE : VARIANT_FALSE; return S_OK; }
+    HRESULT get_is_empty(VARIANT_BOOL* out) override
+    {
+        throw_if("get_is_empty");
+        *out = empty ? VARIANT_TRUE : VARIANT_FALSE;
+        return S_OK;
+    }
     HRESULT set_empty() override { return log("set_empty"); }
     HRESULT put_spatial_reference(stelmar::spatial_reference* sr) override
     {
@@ -199,8 +211,13 @@ public:
     }
 
 private:
+    void throw_if(const std::string& call) const
+    {
+        if (!throws_on.empty() && call.starts_with(throws_on)) throw std::runtime_error("the host threw in " + call);
+    }
     HRESULT log(std::string call)
     {
+        throw_if(call);
         calls.push_back(std::move(call));
         return S_OK;
     }

@@ -40,6 +40,7 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -341,6 +342,7 @@ public:
     HRESULT create_geometry(LONG type, stelmar::geometry** made) override
     {
         *made = nullptr;
+        if (throws) throw std::runtime_error("the host threw in create_geometry");
         if (answer != S_OK) return answer;
         auto geometry = make<recorded_geometry>(type);
         geometry->simple = simple;
@@ -350,6 +352,8 @@ public:
     }
 
     HRESULT answer = S_OK;
+    // A host that throws a C++ exception rather than failing.
+    bool throws = false;
     bool simple = true;
     HRESULT import_answer = S_OK;
     std::vector<fake_ptr<recorded_geometry>> made_geometries;
@@ -370,10 +374,14 @@ public:
     {
         if (refuse_shapes) return host_failure(E_INVALIDARG, u"shape refused by the host");
         shape = geometry ? static_cast<recorded_geometry*>(geometry)->text() : "(none)";
+        held_shape = geometry;
         return S_OK;
     }
 
     CComPtr<stelmar::fields> schema;
+    // The geometry itself, as a host that keeps the object rather than a
+    // copy of it would hold it.
+    CComPtr<stelmar::geometry> held_shape;
     std::map<LONG, std::string> values;
     std::string shape = "(none)";
     LONG refuse_index = -1;
@@ -383,6 +391,8 @@ public:
 struct stored_row {
     std::map<LONG, std::string> values;
     std::string shape;
+    // The object the row buffer was given, kept as the row's own.
+    CComPtr<stelmar::geometry> held_shape;
 };
 
 // Stores rows into a list the table keeps, so that they can be read after
@@ -402,7 +412,7 @@ public:
     {
         if (answer != S_OK) return answer;
         auto* row = static_cast<recorded_row_buffer*>(buffer);
-        rows->push_back({row->values, row->shape});
+        rows->push_back({row->values, row->shape, row->held_shape});
         if (new_id) {
             new_id->vt = VT_I4;
             new_id->lVal = static_cast<LONG>(rows->size());
@@ -565,10 +575,15 @@ public:
     // workspace_edit
     HRESULT finish_writing() override
     {
+        if (edit_throws) throw std::runtime_error("the host threw in finish_writing");
         if (FAILED(finish_answer)) return note("finish_writing", host_failure(finish_answer, u"sync failed"));
         return note("finish_writing");
     }
-    HRESULT abandon_writing() override { return note("abandon_writing"); }
+    HRESULT abandon_writing() override
+    {
+        if (edit_throws) throw std::runtime_error("the host threw in abandon_writing");
+        return note("abandon_writing");
+    }
 
     // workspace_setting
     HRESULT get_rows_per_commit(LONG* rows) override
@@ -590,6 +605,8 @@ public:
     HRESULT create_answer = S_OK;
     HRESULT create_dataset_answer = S_OK;
     HRESULT finish_answer = S_OK;
+    // Both closing operations throw a C++ exception, as a host might.
+    bool edit_throws = false;
     LONG rows_per_commit = 1000;
     // The dataset the next creation gives: its settings come from here.
     fake_ptr<recorded_table> created = make<recorded_table>();

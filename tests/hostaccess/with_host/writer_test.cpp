@@ -267,7 +267,28 @@ TEST_F(host_writer, a_feature_class_in_a_feature_dataset_made_on_the_way)
 
     // A table has no place in a feature dataset.
     EXPECT_FALSE(make("net.gdb/network/owners"));
-    EXPECT_EQ(last_error(), "");
+    EXPECT_EQ(last_error(), "'" + (scratch / "net.gdb/network/owners") +
+                                "' lies in a feature dataset, which holds feature classes, not tables");
+}
+
+TEST_F(host_writer, a_path_that_names_no_table_or_feature_class_is_refused_with_why_and_makes_nothing)
+{
+    const struct {
+        const char* relative;
+        const char* spec;
+        const char* reason;
+    } cases[] = {
+        {"x", "", "' names no table or feature class container"},
+        {"roads.shp", "Point", "' names no table or feature class container"},
+        {"deep.gpkg/a/b", "", "' names no table or feature class container"},
+        {"new.gpkg/", "Point", "' names no dataset: its last element is empty"},
+        {"new.gdb/network/owners", "", "' lies in a feature dataset, which holds feature classes, not tables"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_FALSE(make(c.relative, c.spec)) << c.relative;
+        EXPECT_EQ(last_error(), "'" + (scratch / c.relative) + c.reason);
+    }
+    EXPECT_TRUE(std::filesystem::is_empty(std::filesystem::path(scratch / "")));
 }
 
 TEST_F(host_writer, the_hosts_field_names_are_used_and_values_follow_them)

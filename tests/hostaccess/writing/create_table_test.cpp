@@ -72,7 +72,8 @@ TEST_F(table_writer_test, at_the_feature_dataset_level_only_a_feature_class_goes
     name->feature_dataset = feature_dataset_name;
 
     EXPECT_FALSE(make_writer("", false, "store.gdb/fds/roads"));
-    EXPECT_EQ(error_text(), "");
+    EXPECT_EQ(error_text(), "'" + (scratch / "store.gdb/fds/roads") +
+                                "' lies in a feature dataset, which holds feature classes, not tables");
     EXPECT_TRUE(utilities->asked.empty());
     EXPECT_TRUE(store->feature_datasets.empty());
 
@@ -108,6 +109,51 @@ TEST_F(table_writer_test, no_writer_without_the_hosts_name_workspace_or_fields)
 
     store->answer_only<stelmar::workspace>();
     EXPECT_FALSE(make_writer()) << "not a feature workspace";
+}
+
+// The host knows no name or workspace for a path it cannot write to and
+// says nothing more; the library says what it sees in the path.
+TEST_F(table_writer_test, a_path_the_host_gives_no_workspace_for_is_explained)
+{
+    const struct {
+        const char* relative;
+        const char* reason;
+    } cases[] = {
+        {"x", "names no table or feature class container"},
+        {"roads.shp", "names no table or feature class container"},
+        {"folder/roads", "names no table or feature class container"},
+        {"store.gpkg/", "names no dataset: its last element is empty"},
+        {"store.gdb/roads", "cannot reach the workspace of"},
+    };
+    std::filesystem::create_directory(scratch / "store.gpkg");
+    for (const bool without_name : {true, false}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.relative) + (without_name ? ", no name" : ", no workspace"));
+            if (without_name)
+                utilities->name = {};
+            else
+                utilities->name = name;
+            // A workspace that writes no datasets, and says nothing about it.
+            if (!without_name) store->answer_only<stelmar::workspace>();
+            EXPECT_FALSE(make_writer("", false, c.relative));
+            const std::string quoted = "'" + (scratch / c.relative) + "'";
+            const std::string text = error_text();
+            EXPECT_NE(text.find(c.reason), std::string::npos) << text;
+            EXPECT_NE(text.find(quoted), std::string::npos) << text;
+        }
+    }
+    // A path without a name makes nothing, not even its container.
+    utilities->name = name;
+    const size_t asked = utilities->asked.size();
+    EXPECT_FALSE(make_writer("Point", false, "new.gpkg/"));
+    EXPECT_TRUE(sqlite_factory->creations.empty());
+    EXPECT_EQ(utilities->asked.size(), asked);
+
+    // A reason the host gave stays.
+    utilities->name = {};
+    utilities->answer = host_failure(E_FAIL, u"the host's own reason");
+    EXPECT_FALSE(make_writer("", false, "x"));
+    EXPECT_EQ(error_text(), "the host's own reason");
 }
 
 TEST_F(table_writer_test, no_writer_without_the_hosts_classes)

@@ -5,6 +5,7 @@
 #include "r/win_text_buffer.h"
 
 #include "winc/system.h"
+#include "winc/text.h"
 
 #include <cmath>
 #include <cstring>
@@ -58,9 +59,38 @@ TEST(absolute_path_test, relative_paths_join_the_current_directory)
 {
     EXPECT_TRUE(absolute_path_with(u"data/a.gdb", directory_reader(u"/work")) == u"/work/data/a.gdb");
     EXPECT_TRUE(absolute_path_with(u"a.gpkg", directory_reader(u"/")) == u"/a.gpkg");
-    EXPECT_TRUE(absolute_path_with(u"./x/../y", directory_reader(u"/w/")) == u"/w/./x/../y");
+    EXPECT_TRUE(absolute_path_with(u"./x/../y", directory_reader(u"/w/")) == u"/w/y");
     EXPECT_TRUE(absolute_path_with(u"/abs/t.gdb", directory_reader(u"/work")) == u"/abs/t.gdb");
     EXPECT_TRUE(absolute_path_with(u"//server/share/t", directory_reader(u"/work")) == u"//server/share/t");
+}
+
+// What a container classification reads must be the path's own elements:
+// "../r.gpkg/t" is r.gpkg beside the working folder, not a folder named "..".
+TEST(absolute_path_test, paths_are_normalised_lexically)
+{
+    const struct {
+        const char16_t* path;
+        const char16_t* cwd;
+        const char16_t* absolute;
+    } cases[] = {
+        {u"../r.gpkg/t", u"/work/w", u"/work/r.gpkg/t"},
+        {u"/d/a.gpkg/../b.gpkg/t", u"/work", u"/d/b.gpkg/t"},
+        {u"x//y///t", u"/work", u"/work/x/y/t"},
+        {u".", u"/work/w", u"/work/w/"},
+        {u"..", u"/work/w", u"/work/"},
+        {u"../../../..", u"/work/w", u"/"},
+        {u"/..", u"/work", u"/"},
+        {u"out.gpkg/", u"/work", u"/work/out.gpkg/"},
+        {u"a/./b/.", u"/work", u"/work/a/b/"},
+        {u"//server/share/../t", u"/work", u"//server/t"},
+        {u"///x", u"/work", u"/x"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(winc::utf16_to_utf8(absolute_path_with(c.path, directory_reader(c.cwd))), winc::utf16_to_utf8(c.absolute))
+            << winc::utf16_to_utf8(c.path);
+    // Without a working folder a relative path stays relative.
+    EXPECT_TRUE(lexically_normal(u"a/../../b") == u"../b");
+    EXPECT_TRUE(lexically_normal(u"a/..") == u".");
 }
 
 TEST(absolute_path_test, a_long_current_directory_is_read_in_full)

@@ -3,13 +3,18 @@
 #include "routine_fixture.h"
 
 #include "dispatch/call_dispatcher.h"
+#include "r/absolute_path.h"
 
 #include "winc/system.h"
+#include "winc/text.h"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 namespace tess::r::testing {
 namespace {
@@ -34,6 +39,34 @@ TEST_F(utility_routines, delete_takes_a_path_made_absolute_and_answers_what_the_
     const DWORD n = GetCurrentDirectoryW(4096, folder);
     ASSERT_GT(n, 0u);
     EXPECT_EQ(host_.deleted_paths.back(), std::u16string(folder, n) + u"/old.gpkg");
+}
+
+// As rm refuses "." and "..": the working folder and every folder above it
+// stay, however the path reaches them; folders beside or below it go.
+TEST_F(utility_routines, delete_refuses_the_working_folder_and_the_folders_above_it)
+{
+    const std::string here = winc::utf16_to_utf8(absolute_path(u"."));
+    const std::filesystem::path links = std::filesystem::temp_directory_path() / ("tess-links-" + std::to_string(getpid()));
+    std::filesystem::create_directories(links);
+    std::filesystem::create_directory_symlink(std::filesystem::path(here).parent_path().parent_path(), links / "up");
+    const std::string through_link = "'" + (links / "up").string() + "/'";
+
+    for (const std::string& path : {std::string("'.'"), std::string("'..'"), std::string("'./'"),
+                                    std::string("'sub/..'"), std::string("'../..'"), std::string("getwd()"),
+                                    std::string("'/'"), std::string("'//'"), through_link}) {
+        const std::optional<std::string> message = r_error_message([&] { call<remove>(eval_r(path)); });
+        ASSERT_TRUE(message) << path;
+        EXPECT_EQ(message->rfind("refusing to delete '", 0), 0u) << *message;
+        EXPECT_NE(message->find("': it is the working folder or holds it"), std::string::npos) << *message;
+    }
+    EXPECT_TRUE(host_.deleted_paths.empty());
+
+    // The link itself is not the folder it points to.
+    for (const std::string& path : {std::string("'sub'"), std::string("'../beside'"),
+                                    "'" + (links / "up").string() + "'"})
+        EXPECT_TRUE(r_equals(call<remove>(eval_r(path)), "TRUE")) << path;
+    EXPECT_EQ(host_.deleted_paths.size(), 3u);
+    std::filesystem::remove_all(links);
 }
 
 TEST_F(utility_routines, whole_numbers_are_wkids_and_everything_else_is_text)

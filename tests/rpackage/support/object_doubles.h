@@ -47,7 +47,10 @@ inline VARIANT null_variant()
 // Operation n returns n + 0.5 (props 4.5, metadata 5.5, ...), sr none.
 class fake_dataset final : public dataset_object {
 public:
-    explicit fake_dataset(std::string name, bool table = true) : name_(std::move(name)), table_(table) {}
+    explicit fake_dataset(std::string name, bool table = true, std::string type = "Table")
+        : name_(std::move(name)), table_(table), type_(std::move(type))
+    {
+    }
 
     void destroy(unsigned flags) override
     {
@@ -55,7 +58,7 @@ public:
         if (flags & 1)
             delete this;
     }
-    const char* type_name() override { return "Table"; }
+    const char* type_name() override { return type_.c_str(); }
     bool is_table() override { return table_; }
     bool is_feature_class() override { return !table_; }
     VARIANT props() override { return real_variant(4.5); }
@@ -75,6 +78,7 @@ private:
     ~fake_dataset() = default;
     std::string name_;
     bool table_;
+    std::string type_;
 };
 
 class fake_raster final : public raster_object {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "host_api_double.h"
+#include "object_doubles.h"
 
 #include "winc/text.h"
 
@@ -187,10 +188,20 @@ public:
 
     writer_host() { writer.error_channel = &error_text; }
 
+    // The host's type name of what lies at a path, for open_dataset; a path
+    // not listed opens nothing.
+    std::map<wide_string, std::string> dataset_types;
+
     bool dataset_exists(const wide_string&) override
     {
         ++exists_calls;
         return exists;
+    }
+    dataset_object* open_dataset(const wide_string& path) override
+    {
+        const auto found = dataset_types.find(path);
+        if (found == dataset_types.end()) return nullptr;
+        return new fake_dataset("existing", found->second == "Table", found->second);
     }
     bool delete_dataset(const wide_string&) override
     {
