@@ -12,9 +12,13 @@
 #include "../../winc/scratch_folder.h"
 
 #include <filesystem>
+#include <limits>
 #include <memory>
 
 namespace tess::testing {
+
+// The missing z or m of a point row.
+inline constexpr double nan = std::numeric_limits<double>::quiet_NaN();
 
 class table_writer_test : public writer_double_test {
 protected:

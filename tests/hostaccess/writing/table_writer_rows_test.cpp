@@ -12,7 +12,6 @@ namespace {
 
 using ::testing::ElementsAre;
 
-constexpr double nan = std::numeric_limits<double>::quiet_NaN();
 
 TEST_F(table_writer_test, rows_are_stored_from_the_reused_row_buffer)
 {

@@ -13,7 +13,6 @@ namespace {
 
 using ::testing::ElementsAre;
 
-constexpr double nan = std::numeric_limits<double>::quiet_NaN();
 
 TEST_F(table_writer_test, a_geometry_factory_that_throws_fails_the_row_with_its_text)
 {

@@ -16,13 +16,13 @@ extern "C" int R_interrupts_pending;
 namespace tess::r::testing {
 namespace {
 
-int destroyed = 0;
+int objects_destroyed = 0;
 bool finished = false;
 
 // What a routine holds while it warns: a C++ object and a preserved R value.
 struct live_objects {
     preserved_sexp kept{Rf_ScalarInteger(1)};
-    ~live_objects() { ++destroyed; }
+    ~live_objects() { ++objects_destroyed; }
 };
 
 SEXP warns_twice()
@@ -54,7 +54,7 @@ SEXP meets_an_interrupt()
     return Rf_ScalarLogical(TRUE);
 }
 
-SEXP destroyed_so_far() { return Rf_ScalarInteger(destroyed); }
+SEXP destroyed_so_far() { return Rf_ScalarInteger(objects_destroyed); }
 
 class held_conditions : public embedded_r_test {
 protected:
@@ -63,20 +63,20 @@ protected:
         define_entry(".warns", &direct_entry<&warns_twice>::entry);
         define_entry(".fails", &direct_entry<&warns_then_fails>::entry);
         define_entry(".interrupted", &direct_entry<&meets_an_interrupt>::entry);
-        define_entry(".destroyed", &direct_entry<&destroyed_so_far>::entry);
+        define_entry(".objects_destroyed", &direct_entry<&destroyed_so_far>::entry);
         eval_r("warns <- function() .Call(.warns); fails <- function() .Call(.fails)");
         // R keeps what its error catcher needs from its first use on.
         r_safely([] { return R_NilValue; });
-        destroyed = 0;
+        objects_destroyed = 0;
         finished = false;
         precious_before_ = precious_count();
     }
 
-    // Every call leaves the objects it made destroyed and R's precious list
+    // Every call leaves the objects it made objects_destroyed and R's precious list
     // as it found it.
     void expect_clean_exit(bool ran_to_the_end)
     {
-        EXPECT_EQ(destroyed, 1);
+        EXPECT_EQ(objects_destroyed, 1);
         EXPECT_EQ(finished, ran_to_the_end);
         EXPECT_EQ(precious_count(), precious_before_);
     }
@@ -89,7 +89,7 @@ TEST_F(held_conditions, warnings_come_in_order_after_the_objects_are_gone_naming
     SEXP seen = eval_r(R"(
         seen <- list()
         value <- withCallingHandlers(warns(), warning = function(w) {
-          seen[[length(seen) + 1]] <<- list(conditionMessage(w), conditionCall(w), .Call(.destroyed))
+          seen[[length(seen) + 1]] <<- list(conditionMessage(w), conditionCall(w), .Call(.objects_destroyed))
           invokeRestart("muffleWarning")
         })
         list(value, seen)
