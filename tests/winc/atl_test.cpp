@@ -95,6 +95,14 @@ TEST(CComPtr, ReferencesAreCountedThroughCopiesMovesAndScopes)
         IProbe* detached = adopted.Detach();
         EXPECT_EQ(raw->refs(), 3u);
         detached->Release();
+
+        CComPtr<IProbe> same = a;
+        EXPECT_EQ(raw->refs(), 3u);
+        same = CComPtr<IProbe>(a); // moved in over a reference to the same object
+        EXPECT_EQ(raw->refs(), 3u);
+        same.Attach(CComPtr<IProbe>(a).Detach());
+        EXPECT_EQ(raw->refs(), 3u);
+        same.Release();
         EXPECT_EQ(a->id(), 1);
     }
     EXPECT_EQ(raw->refs(), 1u);

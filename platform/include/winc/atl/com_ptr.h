@@ -75,9 +75,11 @@ public:
         }
     }
     // Takes over a reference the caller owns.
+    // Takes over the caller's reference to lp; the one held so far goes, also
+    // when it is a reference to the same object.
     void Attach(T* lp) noexcept
     {
-        if (p && p != lp) p->Release();
+        if (p) p->Release();
         p = lp;
     }
     T* Detach() noexcept
