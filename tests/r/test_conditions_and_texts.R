@@ -11,16 +11,8 @@ if (!is.null(status$error)) exit_file(status$error)
 folder <- tempfile("texts")
 dir.create(folder)
 
-write <- function(path, data = NULL, coords = NULL, shape_info = NULL, overwrite = FALSE)
-  .Call("tess_write", path, list(simplify = FALSE, shape_info = shape_info, data = data, coords = coords,
-                                 overwrite = overwrite))
-opened <- function(path) {
-  object <- new("dataset")
-  .Call("dataset.create", object)
-  .Call("dataset.open", object, path)
-  object
-}
-select <- function(path, fields, ...) .Call("table.select", opened(path), fields, list(...))
+source("helpers.R")
+write <- write_frame
 exists_at <- function(path) isTRUE(tryCatch(opened(path) != 0, error = function(e) FALSE))
 invalid <- rawToChar(as.raw(c(0xff, 0xfe)))
 as_bytes <- function(x) { Encoding(x) <- "bytes"; x }

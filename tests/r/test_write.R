@@ -10,16 +10,8 @@ if (!is.null(status$error)) exit_file(status$error)
 folder <- tempfile("write")
 dir.create(folder)
 
-write <- function(path, data = NULL, coords = NULL, shape_info = NULL, simplify = FALSE, overwrite = FALSE)
-  .Call("tess_write", path, list(simplify = simplify, shape_info = shape_info, data = data, coords = coords,
-                                 overwrite = overwrite))
-opened <- function(path) {
-  object <- new("dataset")
-  .Call("dataset.create", object)
-  .Call("dataset.open", object, path)
-  object
-}
-select <- function(path, fields, ...) .Call("table.select", opened(path), fields, list(...))
+source("helpers.R")
+write <- write_frame
 field_types <- function(path) .Call("table.fields", opened(path))
 
 # A host shape buffer of a polygon with one ring (closed, clockwise for an

@@ -9,15 +9,9 @@ if (!is.null(status$error)) exit_file(status$error)
 
 folder <- normalizePath(tempfile("targets"), mustWork = FALSE)
 dir.create(folder)
+source("helpers.R")
 write <- function(path, data = data.frame(id = 1:2), coords = NULL, shape_info = NULL, overwrite = FALSE)
-  .Call("tess_write", path, list(simplify = FALSE, shape_info = shape_info, data = data, coords = coords,
-                                 overwrite = overwrite))
-opened <- function(path) {
-  object <- new("dataset")
-  .Call("dataset.create", object)
-  .Call("dataset.open", object, path)
-  object
-}
+  write_frame(path, data, coords, shape_info, overwrite = overwrite)
 ids <- function(path) .Call("table.select", opened(path), "id", list())$id
 points <- list(type = "Point")
 xy <- cbind(c(1, 2), c(3, 4))
