@@ -86,7 +86,7 @@ store_handle::~store_handle()
 {
     gdal_quiet quiet;
     // Rows held back are the user's data: commit them with the last object.
-    if (in_transaction_ && dataset_ != nullptr) dataset_->CommitTransaction();
+    if (in_transaction_ && dataset_ != nullptr) (void)commit_transaction();
     if (dataset_ != nullptr) GDALClose(GDALDataset::ToHandle(dataset_));
     for (GDALDataset* old : retired_) GDALClose(GDALDataset::ToHandle(old));
 }
@@ -143,10 +143,7 @@ void store_handle::commit_rows()
     gdal_quiet quiet;
     if (kind_ == store_kind::sqlite) {
         if (!in_transaction_) return;
-        // GDAL ends its transaction whether or not the commit succeeds.
-        in_transaction_ = false;
-        held_rows_ = 0;
-        if (dataset_->CommitTransaction() != OGRERR_NONE)
+        if (!commit_transaction())
             throw std::runtime_error(quiet.message("cannot commit the rows to " + path_.string()));
         return;
     }
@@ -155,6 +152,19 @@ void store_handle::commit_rows()
         if (CPLGetLastErrorType() >= CE_Failure)
             throw std::runtime_error(quiet.message("cannot write the rows to " + path_.string()));
     }
+}
+
+bool store_handle::commit_transaction()
+{
+    // GDAL ends its transaction whether or not the commit succeeds.
+    in_transaction_ = false;
+    held_rows_ = 0;
+    // GeoPackage keeps work back for the next flush: the spatial index
+    // entries of rows inserted in a transaction, extents, feature counts.
+    // Flushed inside the transaction it is committed with the rows; left to
+    // the dataset's close it is stored one entry, and one commit, at a time.
+    dataset_->FlushCache(false);
+    return dataset_->CommitTransaction() == OGRERR_NONE;
 }
 
 std::shared_ptr<const catalog_snapshot> store_handle::catalog() const
