@@ -2,6 +2,7 @@
 
 #include "datasets/gdal_messages.h"
 #include "datasets/ole_dates.h"
+#include "datasets/read_cancel.h"
 #include "datasets/row_values.h"
 
 #include <cpl_string.h>
@@ -115,6 +116,7 @@ arrow_batch_reader::~arrow_batch_reader()
 
 bool arrow_batch_reader::open()
 {
+    cancellable_read reading(source().store->gdal(), source().name);
     bool fresh = false;
     OGRLayer& layer = acquire(fresh);
     if (!plan().where.empty()) {
@@ -122,9 +124,12 @@ bool arrow_batch_reader::open()
         // wrong, and a stream says less about why than a feature read.
         gdal_messages messages;
         std::unique_ptr<OGRFeature> first(layer.GetNextFeature());
-        if (!first && !messages.empty())
+        if (!first && (reading.interrupted() || !messages.empty())) {
+            finish();
+            reading.check();
             throw std::runtime_error(messages.text("the where clause '" + plan().where + "' is not valid for '" +
                                                    source().name + "'"));
+        }
         layer.ResetReading();
     }
     open_stream(layer);
@@ -230,6 +235,8 @@ void arrow_batch_reader::fail_read(OGRLayer& layer, int code)
 bool arrow_batch_reader::next_batch()
 {
     release_batch();
+    cancellable_read reading(source().store->gdal(), source().name);
+    reading.check();
     bool fresh = false;
     OGRLayer& layer = acquire(fresh);
     if (fresh || stream_.release == nullptr) {
@@ -243,8 +250,18 @@ bool arrow_batch_reader::next_batch()
     for (;;) {
         ArrowArray next{};
         gdal_messages messages;
-        if (const int code = stream_.get_next(&stream_, &next); code != 0) fail_read(layer, code);
-        if (next.release == nullptr) return false;
+        if (const int code = stream_.get_next(&stream_, &next); code != 0) {
+            if (reading.interrupted()) {
+                finish();
+                ended_ = true;
+                reading.check();
+            }
+            fail_read(layer, code);
+        }
+        if (next.release == nullptr) {
+            reading.check(); // an interrupted stream may end early
+            return false;
+        }
         if (next.length <= skip_) {
             skip_ -= next.length;
             next.release(&next);

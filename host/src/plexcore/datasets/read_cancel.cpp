@@ -1,0 +1,62 @@
+#include "datasets/read_cancel.h"
+
+#include <gdal_priv.h>
+#include <sqlite3.h>
+
+#include <atomic>
+#include <stdexcept>
+
+namespace host {
+namespace {
+
+std::atomic<cancel_check> current_check{nullptr};
+std::atomic<int> reads_in_progress{0};
+std::atomic<unsigned> interruptions{0};
+
+// SQLite's progress handler: non-zero interrupts the running statement.
+// Writes are never interrupted: only while a read is in progress.
+int on_progress(void*)
+{
+    if (reads_in_progress.load(std::memory_order_relaxed) == 0) return 0;
+    const cancel_check check = current_check.load(std::memory_order_relaxed);
+    if (check == nullptr || check() == 0) return 0;
+    interruptions.fetch_add(1, std::memory_order_relaxed);
+    return 1;
+}
+
+// Virtual machine steps between two questions: often enough to stop at
+// once, rarely enough to cost nothing measurable.
+constexpr int steps_per_question = 1000;
+
+void watch(sqlite3* connection)
+{
+    if (connection != nullptr) sqlite3_progress_handler(connection, steps_per_question, &on_progress, nullptr);
+}
+
+} // namespace
+
+void set_cancel_check(cancel_check check) noexcept { current_check.store(check); }
+
+cancellable_read::cancellable_read(GDALDataset* dataset, std::string table)
+    : table_(std::move(table)), interruptions_at_start_(interruptions.load())
+{
+    reads_in_progress.fetch_add(1);
+    if (dataset == nullptr) return;
+    // GeoPackage and SQLite datasets hand out their connection (which
+    // GeoPackage's Arrow stream also runs its statements on, from a thread
+    // of its own); others give null.
+    watch(static_cast<sqlite3*>(dataset->GetInternalHandle("SQLITE_HANDLE")));
+}
+
+cancellable_read::~cancellable_read() { reads_in_progress.fetch_sub(1); }
+
+bool cancellable_read::interrupted() const noexcept { return interruptions.load() != interruptions_at_start_; }
+
+void cancellable_read::check() const
+{
+    const cancel_check check = current_check.load();
+    if (interrupted() || (check != nullptr && check() != 0))
+        throw std::runtime_error("reading the rows of '" + table_ + "' was cancelled");
+}
+
+} // namespace host
