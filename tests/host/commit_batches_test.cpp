@@ -23,6 +23,7 @@ protected:
     // A GeoPackage as another program leaves it: one layer with a row.
     void make_with_gdal(const std::string& file)
     {
+        GDALAllRegister();
         GDALDriver* driver = GetGDALDriverManager()->GetDriverByName("GPKG");
         gdal_ptr made(driver->Create(path(file).c_str(), 0, 0, 0, GDT_Unknown, nullptr));
         ASSERT_NE(made, nullptr);

@@ -4,6 +4,7 @@
 #include "datasets/ole_dates.h"
 #include "datasets/read_cancel.h"
 #include "datasets/row_values.h"
+#include "datasets/stored_dates.h"
 
 #include <cpl_string.h>
 #include <ogrsf_frmts.h>
@@ -116,7 +117,7 @@ arrow_batch_reader::~arrow_batch_reader()
 
 bool arrow_batch_reader::open()
 {
-    cancellable_read reading(source().store->gdal(), source().name);
+    cancellable_read reading(source().name);
     bool fresh = false;
     OGRLayer& layer = acquire(fresh);
     if (!plan().where.empty()) {
@@ -235,7 +236,7 @@ void arrow_batch_reader::fail_read(OGRLayer& layer, int code)
 bool arrow_batch_reader::next_batch()
 {
     release_batch();
-    cancellable_read reading(source().store->gdal(), source().name);
+    cancellable_read reading(source().name);
     reading.check();
     bool fresh = false;
     OGRLayer& layer = acquire(fresh);
@@ -363,6 +364,20 @@ double arrow_batch_reader::date(const column& c, bool early_dates_late) const
     }
 }
 
+bool arrow_batch_reader::at_day_zero(const column& c) const
+{
+    const ArrowArray& a = *child(c);
+    return c.kind == storage::date_days ? at<int32_t>(a, 1, slot(a)) == 0 : at<int64_t>(a, 1, slot(a)) == 0;
+}
+
+bool arrow_batch_reader::day_zero_is_stored(const field_plan& field)
+{
+    const OGRFieldDefn* definition = source().layer().GetLayerDefn()->GetFieldDefn(field.ogr_index);
+    if (definition == nullptr) return true;
+    if (!day_zero_) day_zero_ = std::make_unique<day_zero_check>(source().store->path(), source().name);
+    return day_zero_->has_value(oid(), definition->GetNameRef());
+}
+
 int64_t arrow_batch_reader::oid() const
 {
     return batch_.release && row_ >= 0 ? integer(oid_) : -1;
@@ -394,6 +409,12 @@ HRESULT arrow_batch_reader::value(std::size_t index, bool reuse, VARIANT* out)
     case value_kind::text:
     case value_kind::text_form: return put_utf8_value(bytes(c), out);
     case value_kind::date:
+        if (at_day_zero(c) && !day_zero_is_stored(field)) {
+            put_null(out);
+            return S_OK;
+        }
+        put_date(date(c, field.early_dates_late), out);
+        return S_OK;
     case value_kind::time: put_date(date(c, field.early_dates_late), out); return S_OK;
     case value_kind::blob: {
         const std::string_view b = bytes(c);

@@ -42,7 +42,7 @@ void feature_loop_reader::fetch_chunk()
 {
     ahead_.clear();
     next_ahead_ = 0;
-    cancellable_read reading(source().store->gdal(), source().name);
+    cancellable_read reading(source().name);
     reading.check();
     gdal_messages messages;
     bool fresh = false;

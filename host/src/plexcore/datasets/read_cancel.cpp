@@ -28,24 +28,21 @@ int on_progress(void*)
 // once, rarely enough to cost nothing measurable.
 constexpr int steps_per_question = 1000;
 
-void watch(sqlite3* connection)
-{
-    if (connection != nullptr) sqlite3_progress_handler(connection, steps_per_question, &on_progress, nullptr);
-}
-
 } // namespace
 
 void set_cancel_check(cancel_check check) noexcept { current_check.store(check); }
 
-cancellable_read::cancellable_read(GDALDataset* dataset, std::string table)
+void watch_for_cancel(GDALDataset* dataset) noexcept
+{
+    if (dataset == nullptr) return;
+    if (auto* connection = static_cast<sqlite3*>(dataset->GetInternalHandle("SQLITE_HANDLE")))
+        sqlite3_progress_handler(connection, steps_per_question, &on_progress, nullptr);
+}
+
+cancellable_read::cancellable_read(std::string table)
     : table_(std::move(table)), interruptions_at_start_(interruptions.load())
 {
     reads_in_progress.fetch_add(1);
-    if (dataset == nullptr) return;
-    // GeoPackage and SQLite datasets hand out their connection (which
-    // GeoPackage's Arrow stream also runs its statements on, from a thread
-    // of its own); others give null.
-    watch(static_cast<sqlite3*>(dataset->GetInternalHandle("SQLITE_HANDLE")));
 }
 
 cancellable_read::~cancellable_read() { reads_in_progress.fetch_sub(1); }

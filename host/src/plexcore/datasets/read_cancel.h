@@ -17,12 +17,19 @@ using cancel_check = int (*)();
 // Null: nothing cancels.
 void set_cancel_check(cancel_check check) noexcept;
 
-// A stretch of reading from `dataset` (null for stores without one). While
-// one lives, statements on the SQLite connection of a GeoPackage or SQLite
-// store are interrupted when the check says stop.
+// Lets SQLite ask the check while statements run on the connection of a
+// GeoPackage or SQLite dataset (others have none), for as long as it is
+// open; the store calls it when it opens a dataset, before anything reads.
+// (GeoPackage's Arrow stream runs its statements on that connection from a
+// thread of its own, so it is set up once, while nothing uses it.)
+void watch_for_cancel(GDALDataset* dataset) noexcept;
+
+// A stretch of reading rows of `table`. While one lives, SQLite's
+// statements on watched connections are interrupted when the check says
+// stop; at other times (writes) they never are.
 class cancellable_read {
 public:
-    cancellable_read(GDALDataset* dataset, std::string table);
+    explicit cancellable_read(std::string table);
     ~cancellable_read();
     cancellable_read(const cancellable_read&) = delete;
     cancellable_read& operator=(const cancellable_read&) = delete;

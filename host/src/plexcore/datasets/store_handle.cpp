@@ -3,6 +3,7 @@
 #include "datasets/gdal_errors.h"
 #include "datasets/gdb_catalog.h"
 #include "datasets/layer_claims.h"
+#include "datasets/read_cancel.h"
 #include "datasets/text_out.h"
 
 #include <gdal_priv.h>
@@ -43,7 +44,9 @@ GDALDataset* open_gdal(const std::filesystem::path& path, store_kind kind, bool 
     case store_kind::raster_file: flags |= GDAL_OF_RASTER; break;
     case store_kind::folder: return nullptr;
     }
-    return GDALDataset::FromHandle(GDALOpenEx(path.c_str(), flags, drivers, nullptr, nullptr));
+    GDALDataset* dataset = GDALDataset::FromHandle(GDALOpenEx(path.c_str(), flags, drivers, nullptr, nullptr));
+    watch_for_cancel(dataset);
+    return dataset;
 }
 
 // By the effective user, as the process will write.
