@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <stdexcept>
+#include <string_view>
 
 namespace host {
 namespace {
@@ -34,7 +35,10 @@ void set_cancel_check(cancel_check check) noexcept { current_check.store(check);
 
 void watch_for_cancel(GDALDataset* dataset) noexcept
 {
-    if (dataset == nullptr) return;
+    // Other drivers answer the handle's name with handles of their own.
+    GDALDriver* driver = dataset != nullptr ? dataset->GetDriver() : nullptr;
+    const std::string_view name = driver != nullptr ? driver->GetDescription() : "";
+    if (name != "GPKG" && name != "SQLite") return;
     if (auto* connection = static_cast<sqlite3*>(dataset->GetInternalHandle("SQLITE_HANDLE")))
         sqlite3_progress_handler(connection, steps_per_question, &on_progress, nullptr);
 }

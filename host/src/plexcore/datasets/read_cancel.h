@@ -19,7 +19,8 @@ void set_cancel_check(cancel_check check) noexcept;
 
 // Lets SQLite ask the check while statements run on the connection of a
 // GeoPackage or SQLite dataset (others have none), for as long as it is
-// open; the store calls it when it opens a dataset, before anything reads.
+// open (datasets of other drivers are left alone); the store calls it when
+// it opens a dataset, before anything reads.
 // (GeoPackage's Arrow stream runs its statements on that connection from a
 // thread of its own, so it is set up once, while nothing uses it.)
 void watch_for_cancel(GDALDataset* dataset) noexcept;
