@@ -1,6 +1,7 @@
 #include "datasets/arrow_batch_reader.h"
 
 #include "datasets/gdal_messages.h"
+#include "datasets/sqlite_connection.h"
 #include "datasets/ole_dates.h"
 #include "datasets/read_cancel.h"
 #include "datasets/row_values.h"
@@ -128,8 +129,9 @@ bool arrow_batch_reader::open()
         if (!first && (reading.interrupted() || !messages.empty())) {
             finish();
             reading.check();
-            throw std::runtime_error(messages.text("the where clause '" + plan().where + "' is not valid for '" +
-                                                   source().name + "'"));
+            throw std::runtime_error(with_sqlite_reason(
+                messages.text("the where clause '" + plan().where + "' is not valid for '" + source().name + "'"),
+                source().store->gdal()));
         }
         layer.ResetReading();
     }
@@ -148,7 +150,11 @@ void arrow_batch_reader::open_stream(OGRLayer& layer)
     options.SetNameValue("INCLUDE_FID", "YES");
     options.SetNameValue("MAX_FEATURES_IN_BATCH", std::to_string(batch_rows_).c_str());
     stream_ = {};
-    if (!layer.GetArrowStream(&stream_, options.List())) stream_ = {};
+    worker_messages_.emplace();
+    if (!layer.GetArrowStream(&stream_, options.List())) {
+        stream_ = {};
+        worker_messages_.reset();
+    }
 }
 
 bool arrow_batch_reader::map_columns()
@@ -206,6 +212,7 @@ void arrow_batch_reader::drop_layer_state() noexcept
     // A stream of a deleted layer may point into it: left unreleased.
     if (live_layer() != nullptr) stream_.release(&stream_);
     stream_ = {};
+    worker_messages_.reset();
 }
 
 void arrow_batch_reader::release_batch() noexcept
@@ -220,13 +227,19 @@ void arrow_batch_reader::fail_read(OGRLayer& layer, int code)
     std::string reason;
     if (stream_.get_last_error)
         if (const char* text = stream_.get_last_error(&stream_)) reason = text;
+    // What the driver reported from the thread it reads on.
+    if (reason.empty() && worker_messages_)
+        for (const std::string& failure : worker_messages_->failures()) reason += (reason.empty() ? "" : "; ") + failure;
     if (reason.empty()) {
         // The stream gave no reason: a feature read usually does.
         drop_layer_state();
         gdal_messages messages;
         layer.ResetReading();
         std::unique_ptr<OGRFeature> probe(layer.GetNextFeature());
-        reason = messages.empty() ? "error " + std::to_string(code) : messages.text("").substr(2);
+        reason = messages.empty() ? "" : messages.text("").substr(2);
+        reason = with_sqlite_reason(reason, source().store->gdal());
+        if (reason.starts_with("; ")) reason.erase(0, 2);
+        if (reason.empty()) reason = "the driver's stream failed with error " + std::to_string(code);
     }
     finish();
     ended_ = true;

@@ -4,6 +4,7 @@
 // is worked out once per stream.
 #pragma once
 
+#include "datasets/gdal_worker_messages.h"
 #include "datasets/layer_session.h"
 #include "datasets/row_geometry.h"
 #include "datasets/row_reader.h"
@@ -69,6 +70,7 @@ private:
     std::vector<column> columns_; // parallel to the plan's records
     column oid_;
     ArrowArrayStream stream_{};
+    std::optional<gdal_worker_messages> worker_messages_; // while the stream is open
     ArrowArray batch_{};
     int64_t row_ = -1;       // in the current batch
     int64_t fetched_ = 0;    // rows of every batch taken from the stream so far

@@ -2,6 +2,7 @@
 
 #include "datasets/gdal_messages.h"
 #include "datasets/read_cancel.h"
+#include "datasets/sqlite_connection.h"
 #include "datasets/row_values.h"
 
 #include <ogrsf_frmts.h>
@@ -72,7 +73,8 @@ void feature_loop_reader::fetch_chunk()
     if (failed || reading.interrupted()) {
         ahead_.clear();
         reading.check();
-        throw std::runtime_error(messages.text("cannot read the rows of '" + source().name + "'"));
+        throw std::runtime_error(
+            with_sqlite_reason(messages.text("cannot read the rows of '" + source().name + "'"), source().store->gdal()));
     }
     // The layer is let go as soon as it has nothing more to give.
     if (exhausted_) finish();

@@ -1,11 +1,11 @@
 #include "datasets/read_cancel.h"
 
-#include <gdal_priv.h>
+#include "datasets/sqlite_connection.h"
+
 #include <sqlite3.h>
 
 #include <atomic>
 #include <stdexcept>
-#include <string_view>
 
 namespace host {
 namespace {
@@ -35,11 +35,7 @@ void set_cancel_check(cancel_check check) noexcept { current_check.store(check);
 
 void watch_for_cancel(GDALDataset* dataset) noexcept
 {
-    // Other drivers answer the handle's name with handles of their own.
-    GDALDriver* driver = dataset != nullptr ? dataset->GetDriver() : nullptr;
-    const std::string_view name = driver != nullptr ? driver->GetDescription() : "";
-    if (name != "GPKG" && name != "SQLite") return;
-    if (auto* connection = static_cast<sqlite3*>(dataset->GetInternalHandle("SQLITE_HANDLE")))
+    if (sqlite3* connection = sqlite_connection(dataset))
         sqlite3_progress_handler(connection, steps_per_question, &on_progress, nullptr);
 }
 
