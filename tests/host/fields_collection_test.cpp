@@ -65,6 +65,7 @@ TEST_F(fields_collection, fields_are_found_by_name_and_index)
     for (LONG bad : {-1, 6, 1000}) {
         EXPECT_EQ(fields->get_field(bad, &field), E_INVALIDARG);
         EXPECT_EQ(field.p, nullptr);
+        EXPECT_EQ(error_text(), "field index " + std::to_string(bad) + " is not one of the 6 fields");
     }
 
     ASSERT_EQ(fields->get_field(0, &field), S_OK);

@@ -63,10 +63,10 @@ std::set<std::string> exported_symbols(const std::string& path)
     return names;
 }
 
-TEST_F(plexcore_server, exports_only_the_server_entry_points)
+TEST_F(plexcore_server, exports_only_the_server_entry_points_and_the_cancel_state)
 {
     EXPECT_EQ(exported_symbols(host_test::plexcore_path),
-              (std::set<std::string>{"DllCanUnloadNow", "DllGetClassObject"}));
+              (std::set<std::string>{"DllCanUnloadNow", "DllGetClassObject", "plexcore_set_cancel_check"}));
 }
 
 TEST_F(plexcore_server, refuses_unknown_classes_and_bad_arguments)

@@ -2,6 +2,7 @@
 // host thread, once, and only when the binding succeeded.
 #include "dispatch/error_reporting.h"
 #include "entry/host_library.h"
+#include "dispatch/host_interrupts.h"
 #include "dispatch/host_thread.h"
 #include "entry/library_state.h"
 #include "r/r_list_builder.h"
@@ -71,6 +72,7 @@ SEXP routines::tess_initialize()
     // there ends the call, and no thread is bound.
     R_FindNamespace(protect.protect(Rf_mkString("tesslink")));
     bind_host_thread(GetCurrentThreadId());
+    let_host_see_interrupts();
     return result;
 }
 

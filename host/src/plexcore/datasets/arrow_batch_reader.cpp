@@ -1,8 +1,11 @@
 #include "datasets/arrow_batch_reader.h"
 
 #include "datasets/gdal_messages.h"
+#include "datasets/sqlite_connection.h"
 #include "datasets/ole_dates.h"
+#include "datasets/read_cancel.h"
 #include "datasets/row_values.h"
+#include "datasets/stored_dates.h"
 
 #include <cpl_string.h>
 #include <ogrsf_frmts.h>
@@ -115,6 +118,7 @@ arrow_batch_reader::~arrow_batch_reader()
 
 bool arrow_batch_reader::open()
 {
+    cancellable_read reading(source().name);
     bool fresh = false;
     OGRLayer& layer = acquire(fresh);
     if (!plan().where.empty()) {
@@ -122,9 +126,13 @@ bool arrow_batch_reader::open()
         // wrong, and a stream says less about why than a feature read.
         gdal_messages messages;
         std::unique_ptr<OGRFeature> first(layer.GetNextFeature());
-        if (!first && !messages.empty())
-            throw std::runtime_error(messages.text("the where clause '" + plan().where + "' is not valid for '" +
-                                                   source().name + "'"));
+        if (!first && (reading.interrupted() || !messages.empty())) {
+            finish();
+            reading.check();
+            throw std::runtime_error(with_sqlite_reason(
+                messages.text("the where clause '" + plan().where + "' is not valid for '" + source().name + "'"),
+                source().store->gdal()));
+        }
         layer.ResetReading();
     }
     open_stream(layer);
@@ -142,7 +150,11 @@ void arrow_batch_reader::open_stream(OGRLayer& layer)
     options.SetNameValue("INCLUDE_FID", "YES");
     options.SetNameValue("MAX_FEATURES_IN_BATCH", std::to_string(batch_rows_).c_str());
     stream_ = {};
-    if (!layer.GetArrowStream(&stream_, options.List())) stream_ = {};
+    worker_messages_.emplace();
+    if (!layer.GetArrowStream(&stream_, options.List())) {
+        stream_ = {};
+        worker_messages_.reset();
+    }
 }
 
 bool arrow_batch_reader::map_columns()
@@ -200,6 +212,7 @@ void arrow_batch_reader::drop_layer_state() noexcept
     // A stream of a deleted layer may point into it: left unreleased.
     if (live_layer() != nullptr) stream_.release(&stream_);
     stream_ = {};
+    worker_messages_.reset();
 }
 
 void arrow_batch_reader::release_batch() noexcept
@@ -214,13 +227,19 @@ void arrow_batch_reader::fail_read(OGRLayer& layer, int code)
     std::string reason;
     if (stream_.get_last_error)
         if (const char* text = stream_.get_last_error(&stream_)) reason = text;
+    // What the driver reported from the thread it reads on.
+    if (reason.empty() && worker_messages_)
+        for (const std::string& failure : worker_messages_->failures()) reason += (reason.empty() ? "" : "; ") + failure;
     if (reason.empty()) {
         // The stream gave no reason: a feature read usually does.
         drop_layer_state();
         gdal_messages messages;
         layer.ResetReading();
         std::unique_ptr<OGRFeature> probe(layer.GetNextFeature());
-        reason = messages.empty() ? "error " + std::to_string(code) : messages.text("").substr(2);
+        reason = messages.empty() ? "" : messages.text("").substr(2);
+        reason = with_sqlite_reason(reason, source().store->gdal());
+        if (reason.starts_with("; ")) reason.erase(0, 2);
+        if (reason.empty()) reason = "the driver's stream failed with error " + std::to_string(code);
     }
     finish();
     ended_ = true;
@@ -230,6 +249,8 @@ void arrow_batch_reader::fail_read(OGRLayer& layer, int code)
 bool arrow_batch_reader::next_batch()
 {
     release_batch();
+    cancellable_read reading(source().name);
+    reading.check();
     bool fresh = false;
     OGRLayer& layer = acquire(fresh);
     if (fresh || stream_.release == nullptr) {
@@ -243,8 +264,18 @@ bool arrow_batch_reader::next_batch()
     for (;;) {
         ArrowArray next{};
         gdal_messages messages;
-        if (const int code = stream_.get_next(&stream_, &next); code != 0) fail_read(layer, code);
-        if (next.release == nullptr) return false;
+        if (const int code = stream_.get_next(&stream_, &next); code != 0) {
+            if (reading.interrupted()) {
+                finish();
+                ended_ = true;
+                reading.check();
+            }
+            fail_read(layer, code);
+        }
+        if (next.release == nullptr) {
+            reading.check(); // an interrupted stream may end early
+            return false;
+        }
         if (next.length <= skip_) {
             skip_ -= next.length;
             next.release(&next);
@@ -346,6 +377,20 @@ double arrow_batch_reader::date(const column& c, bool early_dates_late) const
     }
 }
 
+bool arrow_batch_reader::at_day_zero(const column& c) const
+{
+    const ArrowArray& a = *child(c);
+    return c.kind == storage::date_days ? at<int32_t>(a, 1, slot(a)) == 0 : at<int64_t>(a, 1, slot(a)) == 0;
+}
+
+bool arrow_batch_reader::day_zero_is_stored(const field_plan& field)
+{
+    const OGRFieldDefn* definition = source().layer().GetLayerDefn()->GetFieldDefn(field.ogr_index);
+    if (definition == nullptr) return true;
+    if (!day_zero_) day_zero_ = std::make_unique<day_zero_check>(source().store->path(), source().name);
+    return day_zero_->has_value(oid(), definition->GetNameRef());
+}
+
 int64_t arrow_batch_reader::oid() const
 {
     return batch_.release && row_ >= 0 ? integer(oid_) : -1;
@@ -377,6 +422,12 @@ HRESULT arrow_batch_reader::value(std::size_t index, bool reuse, VARIANT* out)
     case value_kind::text:
     case value_kind::text_form: return put_utf8_value(bytes(c), out);
     case value_kind::date:
+        if (at_day_zero(c) && !day_zero_is_stored(field)) {
+            put_null(out);
+            return S_OK;
+        }
+        put_date(date(c, field.early_dates_late), out);
+        return S_OK;
     case value_kind::time: put_date(date(c, field.early_dates_late), out); return S_OK;
     case value_kind::blob: {
         const std::string_view b = bytes(c);

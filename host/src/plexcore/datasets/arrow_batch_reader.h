@@ -4,12 +4,15 @@
 // is worked out once per stream.
 #pragma once
 
+#include "datasets/gdal_worker_messages.h"
 #include "datasets/layer_session.h"
 #include "datasets/row_geometry.h"
 #include "datasets/row_reader.h"
+#include "datasets/stored_dates.h"
 
 #include <ogr_recordbatch.h>
 
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -56,12 +59,18 @@ private:
     double real(const column& c) const;
     std::string_view bytes(const column& c) const;
     double date(const column& c, bool early_dates_late) const;
+    // Dates: the stream gives day 0 for a stored cell that does not parse
+    // (stored_dates.h), so day 0 is looked up.
+    bool at_day_zero(const column& c) const;
+    bool day_zero_is_stored(const field_plan& field);
 
     int batch_rows_;
     std::optional<row_geometry> geometry_;
+    std::unique_ptr<day_zero_check> day_zero_; // made at the first day 0
     std::vector<column> columns_; // parallel to the plan's records
     column oid_;
     ArrowArrayStream stream_{};
+    std::optional<gdal_worker_messages> worker_messages_; // while the stream is open
     ArrowArray batch_{};
     int64_t row_ = -1;       // in the current batch
     int64_t fetched_ = 0;    // rows of every batch taken from the stream so far

@@ -12,8 +12,7 @@ HRESULT check_index(const cursor_state& state, LONG index, VARIANT* value)
 {
     if (value == nullptr) return E_POINTER;
     if (index < 0 || std::size_t(index) >= state.plan.records.size())
-        return report_failure(E_INVALIDARG, "field index " + std::to_string(index) + " is not one of the " +
-                                                std::to_string(state.plan.records.size()) + " fields");
+        return index_outside("field", index, state.plan.records.size());
     return S_OK;
 }
 
@@ -52,8 +51,7 @@ public:
     {
         if (value == nullptr) return E_POINTER;
         if (index < 0 || std::size_t(index) >= values_.size())
-            return report_failure(E_INVALIDARG, "field index " + std::to_string(index) + " is not one of the " +
-                                                    std::to_string(values_.size()) + " fields");
+            return index_outside("field", index, values_.size());
         VariantInit(value);
         return VariantCopy(value, &values_[std::size_t(index)]);
     }

@@ -1,6 +1,8 @@
 #include "datasets/feature_loop_reader.h"
 
 #include "datasets/gdal_messages.h"
+#include "datasets/read_cancel.h"
+#include "datasets/sqlite_connection.h"
 #include "datasets/row_values.h"
 
 #include <ogrsf_frmts.h>
@@ -41,6 +43,8 @@ void feature_loop_reader::fetch_chunk()
 {
     ahead_.clear();
     next_ahead_ = 0;
+    cancellable_read reading(source().name);
+    reading.check();
     gdal_messages messages;
     bool fresh = false;
     OGRLayer& layer = acquire(fresh);
@@ -65,10 +69,12 @@ void feature_loop_reader::fetch_chunk()
         if (!ids_) ++position_;
         ahead_.push_back(std::move(feature));
     }
-    if (failed) {
-        const std::string text = messages.text("cannot read the rows of '" + source().name + "'");
+    // An interrupted statement may look like the end of the rows.
+    if (failed || reading.interrupted()) {
         ahead_.clear();
-        throw std::runtime_error(text);
+        reading.check();
+        throw std::runtime_error(
+            with_sqlite_reason(messages.text("cannot read the rows of '" + source().name + "'"), source().store->gdal()));
     }
     // The layer is let go as soon as it has nothing more to give.
     if (exhausted_) finish();

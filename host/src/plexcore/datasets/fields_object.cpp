@@ -64,7 +64,7 @@ public:
         if (item == nullptr) return E_POINTER;
         *item = nullptr;
         if (index < 0 || std::size_t(index) >= records_->size())
-            return report_failure(E_INVALIDARG, u"field index out of range");
+            return index_outside("field", index, records_->size());
         return field_object::create_instance(winc::iid_of<stelmar::field>(), reinterpret_cast<void**>(item),
                                              records_, std::size_t(index));
     }

@@ -10,6 +10,8 @@ namespace host {
 gdal_quiet::gdal_quiet()
 {
     CPLPushErrorHandler(CPLQuietErrorHandler);
+    // Debug messages are the process's: CPL_DEBUG shows them.
+    CPLSetCurrentErrorHandlerCatchDebug(FALSE);
     CPLErrorReset();
 }
 
@@ -19,7 +21,7 @@ std::string gdal_quiet::message(const std::string& fallback) const
 {
     const char* text = CPLGetLastErrorMsg();
     if (text == nullptr || *text == '\0') return fallback;
-    return fallback + ": " + text;
+    return fallback.empty() ? std::string(text) : fallback + ": " + text;
 }
 
 void ensure_gdal_registered()

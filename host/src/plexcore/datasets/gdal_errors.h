@@ -6,8 +6,9 @@
 
 namespace host {
 
-// Silences GDAL's handler for its lifetime and starts from a clean error
-// state, so that message() is the text of what failed in this scope.
+// Silences GDAL's handler for its lifetime (debug messages go on to the
+// process's handler) and starts from a clean error state, so that message()
+// is the text of what failed in this scope.
 class gdal_quiet {
 public:
     gdal_quiet();
@@ -15,7 +16,8 @@ public:
     gdal_quiet(const gdal_quiet&) = delete;
     gdal_quiet& operator=(const gdal_quiet&) = delete;
 
-    // GDAL's last message, or `fallback` when GDAL left none.
+    // "<fallback>: <GDAL's last message>", the message alone for an empty
+    // fallback, or `fallback` when GDAL left none.
     std::string message(const std::string& fallback) const;
 };
 

@@ -24,6 +24,8 @@ void CPL_STDCALL collect(CPLErr level, CPLErrorNum, const char* message)
 gdal_messages::gdal_messages()
 {
     CPLPushErrorHandlerEx(collect, &errors_);
+    // Debug messages are the process's: CPL_DEBUG shows them.
+    CPLSetCurrentErrorHandlerCatchDebug(FALSE);
     CPLErrorReset();
 }
 

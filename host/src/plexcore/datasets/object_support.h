@@ -9,6 +9,7 @@
 
 #include <exception>
 #include <new>
+#include <string>
 
 namespace host {
 
@@ -25,6 +26,14 @@ template <class Body> HRESULT guarded(Body&& body) noexcept
     } catch (...) {
         return report_failure(E_FAIL, "unexpected failure in the host");
     }
+}
+
+// E_INVALIDARG for an index outside a collection, with the index and the
+// count: "field index 9 is not one of the 8 fields".
+inline HRESULT index_outside(const char* what, LONG index, std::size_t count)
+{
+    return report_failure(E_INVALIDARG, std::string(what) + " index " + std::to_string(index) + " is not one of the " +
+                                            std::to_string(count) + " " + what + "s");
 }
 
 inline HRESULT put_bool(bool value, VARIANT_BOOL* out)

@@ -2,6 +2,7 @@
 
 #include "datasets/gdb_date_fix.h"
 #include "datasets/text_out.h"
+#include "datasets/where_clause.h"
 
 #include <ogr_feature.h>
 
@@ -26,48 +27,10 @@ value_kind attribute_kind(const OGRFieldDefn& field)
     }
 }
 
-std::vector<std::string> names_in_clause(std::string_view where)
-{
-    std::vector<std::string> names;
-    const auto word_char = [](char c) {
-        return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' ||
-               static_cast<unsigned char>(c) >= 0x80;
-    };
-    for (std::size_t i = 0; i < where.size();) {
-        const char c = where[i];
-        if (c == '\'' || c == '"' || c == '`' || c == '[') {
-            // A literal ('...') or a quoted name ("...", `...`, [...]); a
-            // doubled quote stands for itself.
-            const char close = c == '[' ? ']' : c;
-            std::string text;
-            std::size_t j = i + 1;
-            for (; j < where.size(); ++j) {
-                if (where[j] != close) {
-                    text += where[j];
-                } else if (j + 1 < where.size() && where[j + 1] == close && close != ']') {
-                    text += close;
-                    ++j;
-                } else {
-                    break;
-                }
-            }
-            if (c != '\'') names.push_back(std::move(text));
-            i = j + 1;
-        } else if (word_char(c)) {
-            std::size_t j = i;
-            while (j < where.size() && word_char(where[j])) ++j;
-            names.emplace_back(where.substr(i, j - i));
-            i = j;
-        } else {
-            ++i;
-        }
-    }
-    return names;
-}
-
 read_plan make_read_plan(std::vector<field_record> records, OGRFeatureDefn& definition, const query_spec& query,
                          bool file_gdb)
 {
+    require_one_expression(query.where, file_gdb ? sql_dialect::ogr : sql_dialect::sqlite);
     read_plan plan;
     const std::vector<std::string> named = names_in_clause(query.where);
     const auto in_clause = [&](const char* name) {

@@ -8,7 +8,6 @@
 
 #include <cstdint>
 #include <string>
-#include <string_view>
 #include <vector>
 
 class OGRFeatureDefn;
@@ -55,12 +54,10 @@ value_kind attribute_kind(const OGRFieldDefn& field);
 // match nothing are ignored. The object id is always read. Fields the where
 // clause may name are never ignored, even when not asked for: drivers that
 // evaluate the clause themselves on the features would see them null.
-// `file_gdb`: the store is a file geodatabase.
+// `file_gdb`: the store is a file geodatabase. Every plan passes through
+// here, so a where clause that is not one expression (where_clause.h) throws
+// std::runtime_error before any driver sees it.
 read_plan make_read_plan(std::vector<field_record> records, OGRFeatureDefn& definition, const query_spec& query,
                          bool file_gdb);
-
-// The words of a where clause that may name a field: identifiers and quoted
-// identifiers, not string literals.
-std::vector<std::string> names_in_clause(std::string_view where);
 
 } // namespace host

@@ -3,6 +3,7 @@
 #include "datasets/gdal_errors.h"
 #include "datasets/gdb_catalog.h"
 #include "datasets/layer_claims.h"
+#include "datasets/read_cancel.h"
 #include "datasets/text_out.h"
 
 #include <gdal_priv.h>
@@ -43,7 +44,9 @@ GDALDataset* open_gdal(const std::filesystem::path& path, store_kind kind, bool 
     case store_kind::raster_file: flags |= GDAL_OF_RASTER; break;
     case store_kind::folder: return nullptr;
     }
-    return GDALDataset::FromHandle(GDALOpenEx(path.c_str(), flags, drivers, nullptr, nullptr));
+    GDALDataset* dataset = GDALDataset::FromHandle(GDALOpenEx(path.c_str(), flags, drivers, nullptr, nullptr));
+    watch_for_cancel(dataset);
+    return dataset;
 }
 
 // By the effective user, as the process will write.
@@ -86,7 +89,7 @@ store_handle::~store_handle()
 {
     gdal_quiet quiet;
     // Rows held back are the user's data: commit them with the last object.
-    if (in_transaction_ && dataset_ != nullptr) dataset_->CommitTransaction();
+    if (in_transaction_ && dataset_ != nullptr) (void)commit_transaction();
     if (dataset_ != nullptr) GDALClose(GDALDataset::ToHandle(dataset_));
     for (GDALDataset* old : retired_) GDALClose(GDALDataset::ToHandle(old));
 }
@@ -143,10 +146,7 @@ void store_handle::commit_rows()
     gdal_quiet quiet;
     if (kind_ == store_kind::sqlite) {
         if (!in_transaction_) return;
-        // GDAL ends its transaction whether or not the commit succeeds.
-        in_transaction_ = false;
-        held_rows_ = 0;
-        if (dataset_->CommitTransaction() != OGRERR_NONE)
+        if (!commit_transaction())
             throw std::runtime_error(quiet.message("cannot commit the rows to " + path_.string()));
         return;
     }
@@ -155,6 +155,19 @@ void store_handle::commit_rows()
         if (CPLGetLastErrorType() >= CE_Failure)
             throw std::runtime_error(quiet.message("cannot write the rows to " + path_.string()));
     }
+}
+
+bool store_handle::commit_transaction()
+{
+    // GDAL ends its transaction whether or not the commit succeeds.
+    in_transaction_ = false;
+    held_rows_ = 0;
+    // GeoPackage keeps work back for the next flush: the spatial index
+    // entries of rows inserted in a transaction, extents, feature counts.
+    // Flushed inside the transaction it is committed with the rows; left to
+    // the dataset's close it is stored one entry, and one commit, at a time.
+    dataset_->FlushCache(false);
+    return dataset_->CommitTransaction() == OGRERR_NONE;
 }
 
 std::shared_ptr<const catalog_snapshot> store_handle::catalog() const

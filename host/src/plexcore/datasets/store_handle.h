@@ -105,6 +105,10 @@ public:
     void edit_store(const std::function<void(GDALDataset&)>& edit);
 
 private:
+    // Ends the open transaction with GDAL's held-back work inside it; false
+    // when the commit failed.
+    bool commit_transaction();
+
     std::filesystem::path path_;
     store_kind kind_;
     GDALDataset* dataset_;

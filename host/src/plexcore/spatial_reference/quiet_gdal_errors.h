@@ -15,6 +15,8 @@ public:
     {
         CPLErrorReset();
         CPLPushErrorHandler(CPLQuietErrorHandler);
+        // Debug messages are the process's: CPL_DEBUG shows them.
+        CPLSetCurrentErrorHandlerCatchDebug(FALSE);
     }
     ~quiet_gdal_errors() { CPLPopErrorHandler(); }
     quiet_gdal_errors(const quiet_gdal_errors&) = delete;

@@ -22,7 +22,7 @@ public:
     {
         if (field_index == nullptr || error == nullptr) return E_POINTER;
         if (index < 0 || std::size_t(index) >= items_.size())
-            return report_failure(E_INVALIDARG, u"error index out of range");
+            return index_outside("error", index, items_.size());
         *field_index = LONG(items_[std::size_t(index)].field);
         *error = items_[std::size_t(index)].error;
         return S_OK;

@@ -53,7 +53,7 @@ public:
     HRESULT put_value(LONG index, VARIANT value) override
     {
         if (index < 0 || std::size_t(index) >= records_.size())
-            return report_failure(E_INVALIDARG, u"field index out of range");
+            return index_outside("field", index, records_.size());
         return put_guarded([&]() -> HRESULT {
             const field_record& record = records_[std::size_t(index)];
             switch (record.source) {

@@ -141,7 +141,7 @@ public:
     HRESULT delete_field(LONG index) override
     {
         if (index < 0 || std::size_t(index) >= items_.size())
-            return report_failure(E_INVALIDARG, u"field index out of range");
+            return index_outside("field", index, items_.size());
         items_.erase(items_.begin() + index);
         return S_OK;
     }
@@ -153,7 +153,7 @@ public:
         if (item == nullptr) return E_POINTER;
         *item = nullptr;
         if (index < 0 || std::size_t(index) >= items_.size())
-            return report_failure(E_INVALIDARG, u"field index out of range");
+            return index_outside("field", index, items_.size());
         items_[std::size_t(index)].CopyTo(item);
         return S_OK;
     }
