@@ -115,6 +115,9 @@ HMODULE load_gdal(gdal_binding& binding)
     resolve(gdal_module, "VSIFree", binding.free_text);
     resolve(gdal_module, "OSRMorphFromESRI", binding.morph_from_vendor_dialect);
     resolve(gdal_module, "OSRMorphToESRI", binding.morph_to_vendor_dialect);
+    resolve(gdal_module, "CPLPushErrorHandler", binding.push_error_handler);
+    resolve(gdal_module, "CPLPopErrorHandler", binding.pop_error_handler);
+    resolve(gdal_module, "CPLQuietErrorHandler", binding.quiet_error_handler);
 
     const bool complete = binding.new_spatial_reference && binding.destroy_spatial_reference &&
                           binding.export_to_proj4 && binding.import_from_wkt && binding.free_text;

@@ -13,6 +13,7 @@ namespace tess {
 // GDAL's own C types, as far as the conversions use them.
 using ogr_srs_handle = void*;
 using ogr_error = int; // OGRErr: 0 is success
+using cpl_error_handler = void (*)(int error_class, int error_number, const char* message);
 
 struct gdal_binding {
     ogr_srs_handle (*new_spatial_reference)(const char* wkt) = nullptr;   // required
@@ -25,6 +26,11 @@ struct gdal_binding {
     // The host vendor's WKT dialect to standard WKT and back; optional.
     ogr_error (*morph_from_vendor_dialect)(ogr_srs_handle) = nullptr;
     ogr_error (*morph_to_vendor_dialect)(ogr_srs_handle) = nullptr;
+    // The calling thread's message handler, and GDAL's own handler that keeps
+    // every message but debug output to itself; optional.
+    void (*push_error_handler)(cpl_error_handler) = nullptr;
+    void (*pop_error_handler)() = nullptr;
+    cpl_error_handler quiet_error_handler = nullptr;
 };
 
 // The file names GDAL is looked for under, newest first.

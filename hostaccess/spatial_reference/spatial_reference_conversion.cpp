@@ -57,10 +57,32 @@ std::string exported(const gdal_binding& gdal, ogr_error (*export_fn)(ogr_srs_ha
     return result;
 }
 
+// A failed conversion is an empty text, nothing more: GDAL's messages about
+// it ("ERROR 1: PROJ: proj_create: ...") must not reach the terminal beside
+// R's console. GDAL's quiet handler still passes on debug output.
+class gdal_messages_quiet {
+public:
+    explicit gdal_messages_quiet(const gdal_binding& gdal) noexcept
+        : pop_(gdal.push_error_handler && gdal.quiet_error_handler ? gdal.pop_error_handler : nullptr)
+    {
+        if (pop_) gdal.push_error_handler(gdal.quiet_error_handler);
+    }
+    gdal_messages_quiet(const gdal_messages_quiet&) = delete;
+    gdal_messages_quiet& operator=(const gdal_messages_quiet&) = delete;
+    ~gdal_messages_quiet()
+    {
+        if (pop_) pop_();
+    }
+
+private:
+    void (*pop_)();
+};
+
 std::string proj4_through_gdal(const std::string& wkt)
 {
     gdal_binding gdal{};
     if (!load_gdal(gdal)) return {};
+    const gdal_messages_quiet quiet(gdal);
     gdal_reference reference(gdal);
     if (!reference.get()) return {};
     std::string input = wkt; // the import moves a pointer along the text
@@ -74,6 +96,7 @@ std::string wkt_through_gdal(const std::string& proj4)
 {
     gdal_binding gdal{};
     if (!load_gdal(gdal) || !gdal.import_from_proj4 || !gdal.export_to_wkt) return {};
+    const gdal_messages_quiet quiet(gdal);
     gdal_reference reference(gdal);
     if (!reference.get()) return {};
     if (gdal.import_from_proj4(reference.get(), proj4.c_str()) != 0) return {};

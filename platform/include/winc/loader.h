@@ -82,11 +82,13 @@ WINC_API BOOL DisableThreadLibraryCalls(HMODULE module);
 // The module that contains `address` (NULL if none); no reference is taken.
 WINC_API HMODULE winc_module_from_address(const void* address);
 
-// Defined by the C runtime in every module; it names the module to the exit
-// handler list.
-extern void* __dso_handle __attribute__((visibility("hidden")));
-
 } // extern "C"
+
+// Defined by the C runtime in every module; it names the module to the exit
+// handler list. Declared as the compiler declares it itself for a static
+// object's destructor (C++ linkage, the same symbol), so that both may meet
+// in one translation unit.
+extern void* __dso_handle __attribute__((visibility("hidden")));
 
 // Runs `fn(self, DLL_PROCESS_ATTACH, nullptr)` when the library is loaded and
 // `fn(self, DLL_PROCESS_DETACH, nullptr)` when it is unloaded or the process

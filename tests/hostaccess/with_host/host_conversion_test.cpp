@@ -100,6 +100,11 @@ TEST_F(bound_host_test, proj4_gives_the_host_dialect_of_wkt_that_converts_back)
 
 TEST_F(bound_host_test, failed_conversions_give_empty_text_and_no_entry)
 {
+    // GDAL's messages about them stay off the terminal.
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(host->proj4_from_wkt("PROJCS[\"broken\""), "");
+    EXPECT_EQ(host->wkt_from_proj4("+proj=no_such_projection +ellps=WGS84"), "");
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
     EXPECT_EQ(host->proj4_from_wkt("this is not WKT"), "");
     EXPECT_EQ(host->proj4_from_wkt(""), "");
     EXPECT_EQ(host->wkt_from_proj4("+proj=no_such_projection"), "");
