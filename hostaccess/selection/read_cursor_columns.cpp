@@ -44,14 +44,18 @@ geometry_field geometry_of(stelmar::field* field)
 }
 
 std::vector<column_reader> choose_readers(stelmar::fields* collection, const std::vector<wide_string>& names,
-                                          stelmar::spatial_reference* output_sr, bool densify, int geometry_format)
+                                          stelmar::spatial_reference* output_sr, bool densify, int geometry_format,
+                                          std::vector<wide_string>& missing)
 {
     std::vector<column_reader> readers;
     readers.reserve(names.size());
     for (const wide_string& name : names) {
         CComBSTR text(static_cast<int>(name.size()), name.data());
         LONG index = -1;
-        if (FAILED(collection->find_field(text, &index)) || index < 0) continue;
+        if (FAILED(collection->find_field(text, &index)) || index < 0) {
+            missing.push_back(name);
+            continue;
+        }
         CComPtr<stelmar::field> field;
         LONG type = -1;
         if (FAILED(collection->get_field(index, &field)) || !field || FAILED(field->get_type(&type))) continue;
@@ -106,6 +110,14 @@ bool read_rows(stelmar::cursor* rows, std::vector<column_reader>& readers)
     }
 }
 
+// "field 'a' not found", "fields 'a', 'b' not found".
+wide_string not_found_text(const std::vector<wide_string>& names)
+{
+    wide_string text = names.size() == 1 ? u"field " : u"fields ";
+    for (size_t i = 0; i < names.size(); ++i) text += (i ? u", '" : u"'") + names[i] + u"'";
+    return text + u" not found";
+}
+
 } // namespace
 
 std::vector<column_record*> read_cursor_columns(stelmar::cursor* rows, const std::vector<wide_string>& fields,
@@ -115,7 +127,14 @@ std::vector<column_record*> read_cursor_columns(stelmar::cursor* rows, const std
     CComPtr<stelmar::fields> collection;
     if (FAILED(rows->get_fields(&collection)) || !collection) return {};
     const spatial_reference_ptr output_sr = output_reference(sr);
-    std::vector<column_reader> readers = choose_readers(collection, fields, output_sr, densify, geometry_format);
+    std::vector<wide_string> missing;
+    std::vector<column_reader> readers =
+        choose_readers(collection, fields, output_sr, densify, geometry_format, missing);
+    // Nothing to read: say why when the names are the reason.
+    if (readers.empty() && !missing.empty()) {
+        set_error_info(not_found_text(missing).c_str());
+        return {};
+    }
     if (!read_rows(rows, readers)) return {};
 
     std::vector<column_record_ptr> records;

@@ -27,7 +27,9 @@ namespace tess {
 // read as a failure: the result is empty and the host's description stays in
 // the thread's error object; a column that cannot grow does the same with
 // "out of memory". The end of the cursor (next_row answering anything but
-// S_OK) ends the read normally. The cursor is borrowed. Throws what the
+// S_OK) ends the read normally. When no requested field gives a column and
+// some are not in the cursor, the result is empty and the error text names
+// them ("field 'x' not found"). The cursor is borrowed. Throws what the
 // builders and records throw (std::bad_alloc), having freed everything.
 std::vector<column_record*> read_cursor_columns(stelmar::cursor* rows, const std::vector<wide_string>& fields,
                                                 const sr_spec& sr, bool densify, int geometry_format);

@@ -82,7 +82,7 @@ expect_error(select(points, "count", asWKB = "yes"), "'asWKB' argument is not lo
 expect_error(select(points, "count", dencify = 0), "'dencify' argument is not logical", fixed = TRUE)
 expect_identical(select(points, "count", asJson = "yes"), list(count = 0:4))
 # Nothing usable to select, and a where clause the host refuses.
-expect_error(select(points, "no_such_field"), "COM error", fixed = TRUE)
+expect_error(select(points, "no_such_field"), "field 'no_such_field' not found", fixed = TRUE)
 expect_error(select(points, "count", where_clause = "count >"))
 # A table has no geometry; its columns still come back.
 expect_identical(select(opened(file.path(gdb, "plain")), c("count", "name"), where_clause = "count < 2"),

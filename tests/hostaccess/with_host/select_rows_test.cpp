@@ -278,6 +278,11 @@ TEST_F(host_selection, a_where_clause_selects_rows_in_either_store)
         columns unknown(points->select({u"nothing", u"count"}, u"count = 3", false, {}, false, 0));
         ASSERT_EQ(unknown.size(), 1u) << store;
         EXPECT_EQ(unknown[0].name, u"count");
+
+        nuvex_host_api_object()->last_error();
+        columns only_unknown(points->select({u"nothing", u"nor_this"}, u"", false, {}, false, 0));
+        EXPECT_TRUE(only_unknown.empty()) << store;
+        EXPECT_EQ(nuvex_host_api_object()->last_error(), u"fields 'nothing', 'nor_this' not found") << store;
     }
 }
 
