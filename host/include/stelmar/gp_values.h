@@ -5,6 +5,7 @@
 
 #include "winc/unknown.h"
 #include "winc/types.h"
+#include "winc/variant.h"
 
 namespace stelmar {
 
