@@ -33,6 +33,14 @@ namespace tess {
 namespace {
 
 using testing::gp_variant_text;
+
+// The text of a VARIANT the caller owns, cleared afterwards.
+std::string owned_text(VARIANT value)
+{
+    CComVariant holder;
+    holder.Attach(&value);
+    return gp_variant_text(holder);
+}
 using ::testing::HasSubstr;
 using ::testing::StartsWith;
 
@@ -127,15 +135,15 @@ TEST_F(gp_host_test, values_convert_by_their_type_name)
 TEST_F(gp_host_test, the_type_specific_converters_cope_with_values_of_other_kinds)
 {
     auto text = value(u"GPString", u"x");
-    EXPECT_EQ(gp_variant_text(CComVariant(gp_multivalue_to_variant(text))), "empty");
-    EXPECT_EQ(gp_variant_text(CComVariant(gp_extent_to_variant(text))), "text x");
-    EXPECT_EQ(gp_variant_text(CComVariant(gp_layer_data_source(text))), "text x");
-    EXPECT_EQ(gp_variant_text(CComVariant(gp_spatial_reference_to_variant(text))), "text ");
-    EXPECT_EQ(gp_variant_text(CComVariant(gp_coordinate_system_to_variant(text))), "text ");
+    EXPECT_EQ(owned_text(gp_multivalue_to_variant(text)), "empty");
+    EXPECT_EQ(owned_text(gp_extent_to_variant(text)), "text x");
+    EXPECT_EQ(owned_text(gp_layer_data_source(text)), "text x");
+    EXPECT_EQ(owned_text(gp_spatial_reference_to_variant(text)), "text ");
+    EXPECT_EQ(owned_text(gp_coordinate_system_to_variant(text)), "text ");
     // An empty list through its own converter: an array tag without an array.
-    EXPECT_EQ(gp_variant_text(CComVariant(gp_multivalue_to_variant(value(u"GPMultiValue", nullptr, u"GPDouble")))),
+    EXPECT_EQ(owned_text(gp_multivalue_to_variant(value(u"GPMultiValue", nullptr, u"GPDouble"))),
               "[null]");
-    EXPECT_EQ(gp_variant_text(CComVariant(gp_spatial_reference_to_variant(value(u"GPSpatialReference", nullptr)))),
+    EXPECT_EQ(owned_text(gp_spatial_reference_to_variant(value(u"GPSpatialReference", nullptr))),
               "text ");
     EXPECT_THAT(converted(value(u"GPSpatialReference", u"EPSG:3857")), StartsWith("text PROJCS["));
     EXPECT_THAT(converted(value(u"GPCoordinateSystem", u"EPSG:4326")), StartsWith("text GEOGCS["));
@@ -185,13 +193,13 @@ TEST_F(gp_host_test, layer_values_give_the_catalog_path_of_a_path_or_an_open_map
     ASSERT_EQ(utilities.CoCreateInstance(stelmar::clsid::geoprocessing_utilities, nullptr, 0x17), S_OK);
     CComPtr<IUnknown> raster;
     ASSERT_EQ(utilities->open_from_path(CComBSTR(dem_path.c_str()), &raster), S_OK);
-    EXPECT_THAT(gp_variant_text(CComVariant(geodataset_extent_to_list(raster))), StartsWith("{xmin=real "));
+    EXPECT_THAT(owned_text(geodataset_extent_to_list(raster)), StartsWith("{xmin=real "));
     CComPtr<stelmar::envelope> box;
     ASSERT_EQ(box.CoCreateInstance(stelmar::clsid::envelope, nullptr, 0x17), S_OK);
     box->put_coords(1, 2, 3, 4);
-    EXPECT_EQ(gp_variant_text(CComVariant(geodataset_extent_to_list(box))),
+    EXPECT_EQ(owned_text(geodataset_extent_to_list(box)),
               "{xmin=real 1,ymin=real 2,xmax=real 3,ymax=real 4}");
-    EXPECT_EQ(gp_variant_text(CComVariant(geodataset_extent_to_list(utilities))), "null");
+    EXPECT_EQ(owned_text(geodataset_extent_to_list(utilities)), "null");
     std::filesystem::remove_all(folder);
 }
 
