@@ -93,6 +93,7 @@ TEST_F(gp_values, set_text_hands_back_an_answer_and_an_empty_text_empties)
     EXPECT_EQ(text_of(made), "8");
     EXPECT_EQ(made->set_text(CComBSTR(u""), &answer), S_OK);
     EXPECT_TRUE(is_empty(made));
+    answer.Release();
     made->set_text(CComBSTR(u"9"), &answer);
     EXPECT_EQ(made->set_empty(), S_OK);
     EXPECT_TRUE(is_empty(made));
