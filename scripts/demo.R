@@ -107,3 +107,15 @@ for (target in targets) {
   say(1, "wrote ", nrow(stations), " rows to ", target, " (", .Call("dataset.type", open_dataset(target)), ")")
   show_selection("read back", .Call("table.select", open_dataset(target), c(names(stations), "Shape"), list()))
 }
+
+# The host's geoprocessing environment: one line per setting.
+say(0, "geoprocessing environment")
+setting_text <- function(v) {
+  if (is.null(v)) return("NULL")
+  if (is.list(v)) return(paste0("list(", paste(vapply(v, setting_text, ""), collapse = ", "), ")"))
+  if (!is.null(names(v))) return(named_values(v))
+  shortened(paste(format(v, scientific = FALSE), collapse = " "))
+}
+environment <- .Call("tess_getEnv")
+for (name in names(environment))
+  say(1, name, " (", class(environment[[name]])[1], "): ", setting_text(environment[[name]]))

@@ -1,6 +1,7 @@
 #include "datasets/open_host_dataset.h"
 
 #include "entry/process_mode.h"
+#include "entry/server_context.h"
 
 #include "stelmar/class_ids.h"
 #include "stelmar/dataset.h"
@@ -11,8 +12,6 @@
 
 namespace tess {
 namespace {
-
-inline constexpr DWORD any_server_context = 0x17;
 
 CComBSTR copy_path(const wide_string& path)
 {

@@ -5,6 +5,8 @@
 #include "datasets/dataset_by_path.h"
 #include "entry/error_channel.h"
 #include "entry/host_binding.h"
+#include "geoprocessing/enumerate_environment.h"
+#include "geoprocessing/tool_parameters_object.h"
 #include "spatial_reference/spatial_reference_conversion.h"
 
 #include "winc/platform.h"
@@ -27,14 +29,18 @@ public:
 
     const host_status_record* host_status() noexcept override { return tess::host_status(); }
 
-    tool_parameters* make_tool_parameters(void*, void*) noexcept override
+    // The array is the host's gp_array interface. Null, with a text, only
+    // when splitting throws (memory).
+    tool_parameters* make_tool_parameters(void* host_object, void* parameter_array) noexcept override
     {
-        return guarded<tool_parameters*>(nullptr, [] { return nullptr; });
+        return guarded<tool_parameters*>(nullptr, [&] {
+            return tess::make_tool_parameters(host_object, static_cast<stelmar::gp_array*>(parameter_array));
+        });
     }
 
-    bool enumerate_environment(const environment_callback&) noexcept override
+    bool enumerate_environment(const environment_callback& callback) noexcept override
     {
-        return guarded(false, [] { return false; });
+        return guarded(false, [&] { return tess::enumerate_environment(callback); });
     }
 
     // The spatial-reference conversions leave no text in the error channel.

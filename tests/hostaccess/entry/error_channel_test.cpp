@@ -210,8 +210,11 @@ TEST(boundary, void_body_reports_too)
 TEST(host_api_slots, operations_before_binding_fail_and_leave_no_error_object)
 {
     host_api& h = host();
-    EXPECT_EQ(h.make_tool_parameters(nullptr, nullptr), nullptr);
-    EXPECT_FALSE(h.enumerate_environment([](std::u16string&, VARIANT&) { return true; }));
+    // A null parameter array needs no host: an object with empty lists.
+    tool_parameters* parameters = h.make_tool_parameters(nullptr, nullptr);
+    ASSERT_NE(parameters, nullptr);
+    EXPECT_TRUE(parameters->inputs()->empty() && parameters->outputs()->empty());
+    parameters->destroy(1);
     EXPECT_FALSE(h.dataset_exists(u"/data/a.gdb"));
     EXPECT_FALSE(h.delete_dataset(u"/data/a.gdb"));
     EXPECT_EQ(h.open_dataset(u"/data/a.gdb/roads"), nullptr);

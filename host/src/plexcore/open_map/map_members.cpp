@@ -11,10 +11,26 @@
 namespace host {
 namespace {
 
+struct map_member {
+    std::u16string name;
+    CComPtr<IUnknown> object;
+    std::u16string catalog_path;
+};
+
 struct open_map {
     std::mutex lock;
-    std::vector<std::pair<std::u16string, CComPtr<IUnknown>>> members;
+    std::vector<map_member> members;
 };
+
+// Exact names first: two members may differ in case only after replace.
+const map_member* member_named(const open_map& map, std::u16string_view name)
+{
+    for (const auto& member : map.members)
+        if (member.name == name) return &member;
+    for (const auto& member : map.members)
+        if (same_name(member.name, name)) return &member;
+    return nullptr;
+}
 
 // Never destroyed: members released at exit would call into GDAL after it
 // shut down. The host application clears the map when it closes it.
@@ -26,18 +42,17 @@ open_map& the_map()
 
 } // namespace
 
-void add_map_member(std::u16string_view name, IUnknown* member)
+void add_map_member(std::u16string_view name, IUnknown* member, std::u16string_view catalog_path)
 {
     CComPtr<IUnknown> replaced;
     open_map& map = the_map();
     std::lock_guard guard(map.lock);
-    auto found = std::ranges::find_if(map.members, [&](const auto& m) { return same_name(m.first, name); });
+    auto found = std::ranges::find_if(map.members, [&](const auto& m) { return same_name(m.name, name); });
     if (found != map.members.end()) {
-        replaced = std::move(found->second); // released after the lock
-        found->first = std::u16string(name);
-        found->second = member;
+        replaced = std::move(found->object); // released after the lock
+        *found = {std::u16string(name), CComPtr<IUnknown>(member), std::u16string(catalog_path)};
     } else {
-        map.members.emplace_back(std::u16string(name), CComPtr<IUnknown>(member));
+        map.members.push_back({std::u16string(name), CComPtr<IUnknown>(member), std::u16string(catalog_path)});
     }
 }
 
@@ -46,16 +61,16 @@ bool remove_map_member(std::u16string_view name)
     CComPtr<IUnknown> removed;
     open_map& map = the_map();
     std::lock_guard guard(map.lock);
-    auto found = std::ranges::find_if(map.members, [&](const auto& m) { return same_name(m.first, name); });
+    auto found = std::ranges::find_if(map.members, [&](const auto& m) { return same_name(m.name, name); });
     if (found == map.members.end()) return false;
-    removed = std::move(found->second);
+    removed = std::move(found->object);
     map.members.erase(found);
     return true;
 }
 
 void clear_map()
 {
-    std::vector<std::pair<std::u16string, CComPtr<IUnknown>>> released;
+    std::vector<map_member> released;
     open_map& map = the_map();
     std::lock_guard guard(map.lock);
     released.swap(map.members);
@@ -65,12 +80,16 @@ CComPtr<IUnknown> find_map_member(std::u16string_view name)
 {
     open_map& map = the_map();
     std::lock_guard guard(map.lock);
-    // Exact names first: two members may differ in case only after replace.
-    for (const auto& member : map.members)
-        if (member.first == name) return member.second;
-    for (const auto& member : map.members)
-        if (same_name(member.first, name)) return member.second;
-    return nullptr;
+    const map_member* found = member_named(map, name);
+    return found ? found->object : nullptr;
+}
+
+std::u16string map_member_path(std::u16string_view name)
+{
+    open_map& map = the_map();
+    std::lock_guard guard(map.lock);
+    const map_member* found = member_named(map, name);
+    return found ? found->catalog_path : std::u16string();
 }
 
 } // namespace host

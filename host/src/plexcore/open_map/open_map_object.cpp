@@ -40,7 +40,7 @@ public:
             CComPtr<IUnknown> layer;
             const HRESULT hr = make_layer(std::u16string(view_of(name)), kind, data, valid != VARIANT_FALSE, &layer);
             if (FAILED(hr)) return hr;
-            add_map_member(view_of(name), layer);
+            add_map_member(view_of(name), layer, view_of(catalog_path));
             return S_OK;
         });
     }

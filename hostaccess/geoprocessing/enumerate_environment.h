@@ -1,0 +1,14 @@
+// The host's geoprocessing environment, setting by setting.
+#pragma once
+
+#include "host_api.h"
+
+namespace tess {
+
+// Calls `callback` with the name and converted value of every setting that
+// has a value object, in the host's order; the VARIANT is cleared after each
+// call. False when the host's objects cannot be reached or the callback
+// returns false; an empty callback throws std::bad_function_call.
+bool enumerate_environment(const environment_callback& callback);
+
+} // namespace tess
