@@ -12,6 +12,8 @@
 #include <ogr_spatialref.h>
 
 #include <numbers>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -81,6 +83,48 @@ TEST(make_spatial_reference, a_reference_without_authority_gets_the_code_it_is_i
     CComPtr<stelmar::spatial_reference> reference;
     ASSERT_EQ(host::make_spatial_reference(&source, &reference), S_OK);
     EXPECT_EQ(code_of(reference), 32611);
+}
+
+std::u16string text_of(stelmar::spatial_reference* reference)
+{
+    LONG length = 0;
+    EXPECT_EQ(reference->get_text_length(&length), S_OK);
+    std::u16string text(static_cast<size_t>(length), u' ');
+    EXPECT_EQ(reference->export_text(text.data(), length), S_OK);
+    return text;
+}
+
+// Codes and texts derived through PROJ's database are kept per definition:
+// asked again in any order, each definition keeps its own answers.
+TEST(make_spatial_reference, kept_answers_belong_to_their_own_definition)
+{
+    struct definition {
+        const char* proj;
+        LONG code;
+    };
+    const definition definitions[] = {
+        {"+proj=utm +zone=11 +datum=WGS84 +units=m +no_defs", 32611},
+        {"+proj=utm +zone=12 +datum=WGS84 +units=m +no_defs", 32612},
+        {"+proj=tmerc +lat_0=1.5 +lon_0=17.3 +k=0.9996 +x_0=500000 +ellps=GRS80 +units=m +no_defs", 0},
+        {"+proj=tmerc +lat_0=1.5 +lon_0=17.4 +k=0.9996 +x_0=500000 +ellps=GRS80 +units=m +no_defs", 0},
+    };
+    std::vector<std::u16string> first_texts;
+    for (int round = 0; round < 2; ++round) {
+        for (size_t i = 0; i < std::size(definitions); ++i) {
+            OGRSpatialReference source;
+            ASSERT_EQ(source.SetFromUserInput(definitions[i].proj), OGRERR_NONE);
+            CComPtr<stelmar::spatial_reference> reference;
+            ASSERT_EQ(host::make_spatial_reference(&source, &reference), S_OK);
+            EXPECT_EQ(code_of(reference), definitions[i].code) << definitions[i].proj;
+            const std::u16string text = text_of(reference);
+            if (round == 0) {
+                for (const std::u16string& other : first_texts) EXPECT_NE(text, other) << definitions[i].proj;
+                first_texts.push_back(text);
+            } else {
+                EXPECT_EQ(text, first_texts[i]) << definitions[i].proj;
+            }
+        }
+    }
 }
 
 TEST(ogr_spatial_reference, answers_null_for_references_plexcore_did_not_make)

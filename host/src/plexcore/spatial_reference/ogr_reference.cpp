@@ -2,6 +2,7 @@
 
 #include "proj_database.h"
 #include "quiet_gdal_errors.h"
+#include "reference_memo.h"
 
 #include <cpl_conv.h>
 #include <ogr_srs_api.h>
@@ -63,6 +64,17 @@ std::optional<std::string> export_wkt(const OGRSpatialReference& srs, const char
     return wkt;
 }
 
+std::string export_host_wkt(const OGRSpatialReference& srs)
+{
+    for (const char* format : {"FORMAT=WKT1_ESRI", "FORMAT=WKT1_GDAL", "FORMAT=WKT2_2019"})
+        if (std::optional<std::string> wkt = export_wkt(srs, format)) return std::move(*wkt);
+    return {};
+}
+
+// WKT 2 states every part of a definition that the derived answers read and
+// needs no database lookup to write.
+std::optional<std::string> memo_key(const OGRSpatialReference& srs) { return export_wkt(srs, "FORMAT=WKT2_2019"); }
+
 } // namespace
 
 std::unique_ptr<OGRSpatialReference> new_ogr_reference()
@@ -107,16 +119,19 @@ LONG factory_code_of(const OGRSpatialReference& srs)
     if (srs.IsEmpty()) return 0;
     const quiet_gdal_errors quiet;
     const LONG own = round_trip_code(srs.GetAuthorityName(nullptr), srs.GetAuthorityCode(nullptr));
-    return own != 0 ? own : identified_code(srs);
+    if (own != 0) return own;
+    static reference_memo<LONG> identified;
+    const std::optional<std::string> key = memo_key(srs);
+    return key ? identified.get(*key, [&srs] { return identified_code(srs); }) : identified_code(srs);
 }
 
 std::string host_wkt(const OGRSpatialReference& srs)
 {
     if (srs.IsEmpty()) return {};
     const quiet_gdal_errors quiet;
-    for (const char* format : {"FORMAT=WKT1_ESRI", "FORMAT=WKT1_GDAL", "FORMAT=WKT2_2019"})
-        if (std::optional<std::string> wkt = export_wkt(srs, format)) return std::move(*wkt);
-    return {};
+    static reference_memo<std::string> exported;
+    const std::optional<std::string> key = memo_key(srs);
+    return key ? exported.get(*key, [&srs] { return export_host_wkt(srs); }) : export_host_wkt(srs);
 }
 
 } // namespace plexcore
