@@ -18,5 +18,6 @@ step "table selection against OGR (C++)" "$build"/bin/select_bench
 step "table selection from R against sf and terra" Rscript "$(dirname "$0")/../bench/select_bench.R" "$build"
 step "table writing against OGR (C++)" "$build"/bin/write_bench_ogr
 step "writing data frames from R against sf" Rscript "$(dirname "$0")/../bench/write_bench.R" "$build"
+step "R inside the host: the hand-off between its two threads" "$build"/bin/in_process_bench
 
 exit $status

@@ -2,6 +2,9 @@
 
 #include "dispatch/error_reporting.h"
 #include "r/r_api.h"
+#include "r/r_protect.h"
+
+#include <R_ext/Parse.h>
 
 #include <exception>
 #include <string>
@@ -47,7 +50,7 @@ std::string condition_message(SEXP condition)
     return "unknown R error";
 }
 
-SEXP on_condition(SEXP condition, void* data)
+void on_condition(SEXP condition, void* data)
 {
     auto* state = static_cast<catch_state*>(data);
     state->failed = true;
@@ -56,23 +59,41 @@ SEXP on_condition(SEXP condition, void* data)
         // taken by the R thread at its next check.
         R_interrupts_pending = 1;
         state->interrupted = true;
-        return R_NilValue;
+        return;
     }
     state->failure = condition_message(condition);
     if (state->failure.empty()) state->failure = "unknown R error";
-    return R_NilValue;
 }
 
-SEXP caught_classes()
+// .Call's entry for the body: the catch state travels as an external pointer.
+SEXP body_entry(SEXP data)
 {
-    static SEXP classes = [] {
-        SEXP c = Rf_allocVector(STRSXP, 2);
-        R_PreserveObject(c);
-        SET_STRING_ELT(c, 0, Rf_mkChar("error"));
-        SET_STRING_ELT(c, 1, Rf_mkChar("interrupt"));
-        return c;
+    return run_body(R_ExternalPtrAddr(data));
+}
+
+// R's own tryCatch, made once: R_tryCatch builds its handler list anew on
+// every call, which costs more than a hand-off of the baton.
+struct catcher {
+    SEXP function;
+    SEXP entry;
+};
+
+const catcher& the_catcher()
+{
+    static const catcher made = [] {
+        protect_counter protect;
+        ParseStatus status = PARSE_NULL;
+        SEXP source = protect.protect(Rf_mkString("function(entry, data) tryCatch(.Call(entry, data), "
+                                          "error = function(e) e, interrupt = function(e) e)"));
+        SEXP parsed = protect.protect(R_ParseVector(source, 1, &status, R_NilValue));
+        SEXP function = Rf_eval(VECTOR_ELT(parsed, 0), R_BaseEnv);
+        R_PreserveObject(function);
+        SEXP entry = R_MakeExternalPtrFn(reinterpret_cast<DL_FUNC>(reinterpret_cast<void (*)()>(body_entry)), Rf_install("native symbol"),
+                                         R_NilValue);
+        R_PreserveObject(entry);
+        return catcher{function, entry};
     }();
-    return classes;
+    return made;
 }
 
 } // namespace
@@ -80,7 +101,14 @@ SEXP caught_classes()
 bool run_catching_r_conditions(const std::function<void()>& body) noexcept
 {
     catch_state state{&body, {}, false, false};
-    R_tryCatch(run_body, &state, caught_classes(), on_condition, &state, nullptr, nullptr);
+    const catcher& c = the_catcher();
+    {
+        protect_counter protect;
+        SEXP data = protect.protect(R_MakeExternalPtr(&state, R_NilValue, R_NilValue));
+        SEXP call = protect.protect(Rf_lang3(c.function, c.entry, data));
+        SEXP caught = Rf_eval(call, R_GlobalEnv);
+        if (caught != R_NilValue) on_condition(caught, &state);
+    }
     if (!state.failed) return true;
     try {
         if (!state.interrupted) append_pending_error(state.failure.empty() ? "out of memory" : state.failure);

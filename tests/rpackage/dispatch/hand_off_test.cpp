@@ -43,6 +43,18 @@ SEXP raises_r_error()
     return R_NilValue;
 }
 
+SEXP warns()
+{
+    Rf_warning("%s", "warned on the host thread");
+    return Rf_ScalarInteger(1);
+}
+
+SEXP warns_through_hand_off()
+{
+    packed_call p = packed_call::of(warns);
+    return guarded_call(&p);
+}
+
 // A host thread that serves routine calls until the R thread asks for input.
 class hand_off : public embedded_r_test {
 protected:
@@ -126,6 +138,18 @@ TEST_F(hand_off, nothing_thrown_or_raised_on_the_host_thread_leaves_it)
     EXPECT_NE(std::string(CHAR(STRING_ELT(text, 0))).find("raised on the host thread"), std::string::npos);
     // The host thread serves on.
     EXPECT_TRUE(r_identical(call(quiet), eval_r("7L")));
+}
+
+// R work on the host thread keeps the calling handlers of the R thread's
+// code, so a warning raised there reaches a command's warning handler.
+TEST_F(hand_off, a_warning_on_the_host_thread_reaches_the_handlers_of_the_calling_code)
+{
+    in_process = true;
+    define_entry("warns_through_hand_off", warns_through_hand_off);
+    EXPECT_TRUE(r_identical(eval_r("withCallingHandlers(.Call(warns_through_hand_off), warning = function(w) {\n"
+                                   "  seen <<- conditionMessage(w); invokeRestart('muffleWarning') })"),
+                            eval_r("1L")));
+    EXPECT_TRUE(r_identical(eval_r("seen"), eval_r("'warned on the host thread'")));
 }
 
 } // namespace
