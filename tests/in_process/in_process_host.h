@@ -173,6 +173,20 @@ protected:
     {
         ASSERT_EQ(connect_(&host_), reinterpret_cast<void*>(1));
         ASSERT_NE(host_.tool_runner, nullptr);
+        started_ = true;
+    }
+
+    // Once R runs, the process ends as a host's does, through R's quit: the
+    // status tells the test's outcome, and no static destructor runs while
+    // the R thread waits.
+    void TearDown() override
+    {
+        if (!started_) return;
+        if (!host_.tool_runner) connect_(&host_);
+        tool_parameters_array none({});
+        const std::string folder = scratch_.path().string();
+        run("unlink('" + folder + "', recursive = TRUE)\nq('no', status = " + (HasFailure() ? "1" : "0") + ")", none);
+        ADD_FAILURE() << "R did not end the process";
     }
 
     // Runs the tool script text with the parameters; the runner's answer.
@@ -186,6 +200,7 @@ protected:
     recording_host host_;
     scratch_folder scratch_;
     int tools_ = 0;
+    bool started_ = false;
 };
 
 } // namespace in_process_test
