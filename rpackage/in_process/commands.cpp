@@ -59,6 +59,11 @@ int run_command(const char* text)
 {
     if (busy) return 2;
     busy_scope running;
+    return run_command_while_busy(text);
+}
+
+int run_command_while_busy(const char* text)
+{
     int n = 0;
     if (text && *text) {
         ++command_counter;

@@ -16,6 +16,9 @@ extern int command_counter;
 // still running (nothing was run then).
 int run_command(const char* text);
 
+// run_command for a caller that holds the host thread busy itself.
+int run_command_while_busy(const char* text);
+
 // Parses text and, unless it is incomplete, binds it as .tess_cmdN (N the
 // current counter) in R's global environment. R's parse status.
 int define_command(const char* text);

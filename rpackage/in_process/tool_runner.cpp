@@ -134,6 +134,8 @@ int run_tool(const wide_char* script_path, void* parameter_array)
         started_by->host_message(busy_text, 1);
         return 1;
     }
+    // Busy for the whole run: the host's callbacks may try to start another.
+    busy_scope running;
     parameters_holder params(host->make_tool_parameters(started_by, parameter_array));
     if (!params) {
         wide_string text = host->last_error();
@@ -146,7 +148,7 @@ int run_tool(const wide_char* script_path, void* parameter_array)
     adopt_r_stack_bounds();
     int ran = 0;
     if (run_catching_r_conditions([&] { bind_run_data(name, script_path, *params); }))
-        ran = run_command(tool_command(name).c_str());
+        ran = run_command_while_busy(tool_command(name).c_str());
     else
         hand_pending_error_to(started_by);
     started_by->host_message(nullptr, -1);
