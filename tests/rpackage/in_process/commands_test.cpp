@@ -7,6 +7,9 @@
 #include "in_process/commands.h"
 #include "in_process/console.h"
 #include "in_process/r_start.h"
+#include "in_process/tool_runner.h"
+#include "entry/library_state.h"
+#include "host_api_double.h"
 #include "recording_host.h"
 
 #include "winc/testing.h"
@@ -132,6 +135,27 @@ TEST(run_command, an_empty_command_is_an_empty_line_announced_to_the_host)
     EXPECT_EQ(host.messages[0], std::make_pair(std::u16string(u"\n"), 1));
     EXPECT_EQ(host.messages[1], std::make_pair(std::u16string(u"out"), 0));
     set_current_host(nullptr);
+}
+
+// Parameters the host-access library cannot make: the host hears why and
+// that the run ended, and nothing runs.
+TEST(run_tool, parameters_that_cannot_be_made_end_the_run_with_the_reason)
+{
+    host_api_double library;
+    library.error_text = u"no memory for the parameters";
+    host = &library;
+    recording_host connected;
+    set_current_host(&connected);
+    int array = 0;
+    EXPECT_EQ(run_tool(u"/tools/tool.R", &array), 0);
+    ASSERT_EQ(connected.messages.size(), 2u);
+    EXPECT_EQ(connected.messages[0], std::make_pair(std::u16string(u"no memory for the parameters"), 1));
+    EXPECT_EQ(connected.messages[1], std::make_pair(std::u16string(), -1));
+    EXPECT_EQ(tool_run_counter, 0);
+    queue_message none;
+    EXPECT_FALSE(call_dispatcher::instance().to_r.pop(none, 0));
+    set_current_host(nullptr);
+    host = nullptr;
 }
 
 } // namespace
