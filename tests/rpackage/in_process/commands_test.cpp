@@ -84,6 +84,15 @@ TEST_F(command_test, the_library_call_carries_the_folder_as_it_is)
     UNPROTECT(1);
 }
 
+TEST_F(command_test, eval_text_runs_every_expression_and_tells_parse_and_run_failures)
+{
+    EXPECT_EQ(eval_text("a <- 1\r\nb <- a + 1"), 1);
+    EXPECT_TRUE(r_identical(eval_r("b"), eval_r("2")));
+    EXPECT_EQ(eval_text("c <- 1; stop('halt'); c <- 2"), 0);
+    EXPECT_TRUE(r_identical(eval_r("c"), eval_r("1")));
+    EXPECT_EQ(eval_text("f(1,"), 0);
+}
+
 // read_console against queued commands: R's buffer gets "\n" for command 0
 // and the wrapper line for N, and the host gets R's prompt each time.
 TEST_F(command_test, console_input_is_an_empty_line_or_the_wrapper_line)
