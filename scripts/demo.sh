@@ -20,3 +20,17 @@ trap 'rm -rf "$data"' EXIT
 "$build"/bin/tess-fixtures gpkg "$data/sample.gpkg"
 mkdir "$data/output"
 Rscript "$(dirname "$0")/demo.R" "$data/catalog.gdb" "$data/sample.gpkg" "$data/output" | sed "s|$data/||g; s/^/  /"
+
+# R inside the host: the application runs a script tool over a layer of its
+# open map (messages, progress and outputs), then a few console lines.
+app="$build"/host-install/bin/tessellon
+echo "R inside the host application:"
+echo "  tessellon run demo_tool.R --layer Samples=feature:sample.gpkg/points ..."
+# Output and progress travel on different threads: each stream is shown whole.
+"$app" run "$(dirname "$0")/demo_tool.R" --progress plain --layer "Samples=feature:$data/sample.gpkg/points" \
+  --in layer:GPString=Samples --in scale:GPDouble=2 --out rows:GPLong --out summary:GPString \
+  >"$data/tool.out" 2>"$data/tool.err" || echo "  (exit status $?)"
+echo "  stdout:"; sed "s|$data/||g; s/^/    /" "$data/tool.out"
+echo "  stderr (progress and warnings):"; sed "s|$data/||g; s/^/    /" "$data/tool.err"
+echo "  tessellon console"
+printf 'x <- c(3,\n4, 5)\nmean(x)\nsqrt(-1)\nstop("not a number")\nq()\n' | "$app" console 2>&1 | sed 's/^/    /'

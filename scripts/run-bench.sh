@@ -19,5 +19,6 @@ step "table selection from R against sf and terra" Rscript "$(dirname "$0")/../b
 step "table writing against OGR (C++)" "$build"/bin/write_bench_ogr
 step "writing data frames from R against sf" Rscript "$(dirname "$0")/../bench/write_bench.R" "$build"
 step "calls on layers with and without an EPSG code" Rscript "$(dirname "$0")/../bench/reference_calls_bench.R" "$build"
+step "R inside the host: the hand-off between its two threads" "$build"/bin/in_process_bench
 
 exit $status

@@ -4,6 +4,8 @@
 #include "dispatch/host_object.h"
 #include "dispatch/host_task.h"
 #include "dispatch/host_thread.h"
+#include "dispatch/r_condition_catcher.h"
+#include "dispatch/r_stack_bounds.h"
 #include "r/r_error.h"
 #include "r/r_protect.h"
 
@@ -50,55 +52,20 @@ void deliver_pending_error()
     pending.clear();
 }
 
-struct host_invocation {
-    packed_call* call;
-    SEXP result = nullptr;
-    std::string failure;
-    bool failed = false;
-};
-
-// Runs inside R_ToplevelExec: C++ exceptions must stop here, before R's own
-// frames. The result is preserved at once, for the reply to own.
-void invoke_at_top_level(void* data)
-{
-    auto* invocation = static_cast<host_invocation*>(data);
-    try {
-        SEXP result = invocation->call->invoke();
-        if (result)
-            R_PreserveObject(result);
-        invocation->result = result;
-    } catch (const std::exception& e) {
-        invocation->failed = true;
-        try {
-            invocation->failure = e.what();
-        } catch (...) {
-        }
-    } catch (...) {
-        invocation->failed = true;
-    }
-}
-
 // The routine call of a kind-5 message, on the host thread: an R error may
 // not jump from here to frames of the R thread, and an exception may not
 // leave into the host's message loop. Both become pending text; the result
 // is then R NULL. Returns the result preserved.
 SEXP invoke_on_host(packed_call* call)
 {
-    host_invocation invocation{call, nullptr, {}, false};
-    const bool completed = R_ToplevelExec(invoke_at_top_level, &invocation);
-    if (completed && !invocation.failed)
-        return invocation.result;
-    if (invocation.result)
-        R_ReleaseObject(invocation.result);
-    if (!completed) {
-        // R's error text ends with a newline that the pending text keeps out.
-        std::string text = R_curErrorBuf();
-        while (!text.empty() && text.back() == '\n')
-            text.pop_back();
-        append_pending_error(text);
-    } else {
-        append_pending_error(invocation.failure.empty() ? "out of memory" : invocation.failure);
-    }
+    adopt_r_stack_bounds();
+    SEXP result = nullptr;
+    const bool completed = run_catching_r_conditions([call, &result] {
+        result = call->invoke();
+        if (result) R_PreserveObject(result);
+    });
+    if (completed) return result;
+    if (result) R_ReleaseObject(result);
     R_PreserveObject(R_NilValue);
     return R_NilValue;
 }
@@ -126,6 +93,7 @@ SEXP guarded_call(packed_call* p)
     if (on_host_thread())
         return p->invoke();
     SEXP result = hand_off(p);
+    adopt_r_stack_bounds();
     deliver_pending_error();
     if (result)
         R_ReleaseObject(result);
@@ -146,6 +114,7 @@ bool handle_host_message(queue_message& m)
         return false;
     }
     case host_callable:
+        adopt_r_stack_bounds();
         m.task()->run();
         return false;
     default:
@@ -165,6 +134,7 @@ void run_on_host(std::function<void()> f)
         call_dispatcher::instance().to_host.push(message);
     }
     WaitForSingleObject(task.done_event, INFINITE);
+    adopt_r_stack_bounds();
     if (task.failure)
         std::rethrow_exception(task.failure);
 }

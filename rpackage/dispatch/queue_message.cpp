@@ -35,7 +35,7 @@ queue_message queue_message::input_request(std::u16string_view prompt)
 
 queue_message queue_message::command(int number) noexcept
 {
-    return {run_command, reinterpret_cast<void*>(static_cast<intptr_t>(number))};
+    return {command_to_run, reinterpret_cast<void*>(static_cast<intptr_t>(number))};
 }
 
 queue_message queue_message::result(SEXP value)

@@ -21,7 +21,7 @@ enum message_kind : int32_t {
     // when the R thread failed to start.
     console_input_request = 2,
     // Run command N; the payload word is N itself (0: an empty line).
-    run_command = 3,
+    command_to_run = 3,
     // Text for the host; owns a new wide_string: one severity digit
     // ('0' output, '1' error, '2' warning), then the text.
     host_text = 4,

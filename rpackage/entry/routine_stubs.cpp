@@ -17,5 +17,3 @@ SEXP raster_save_as(SEXP, SEXP, SEXP) { return R_NilValue; }
 
 } // namespace tess::r::routines
 
-// The in-process start is not built yet: no host can connect.
-extern "C" __attribute__((visibility("default"))) void* Rconnect(void*) { return nullptr; }

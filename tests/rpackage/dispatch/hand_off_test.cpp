@@ -7,6 +7,7 @@
 #include "dispatch/error_reporting.h"
 #include "host_pump.h"
 #include "dispatch/host_thread.h"
+#include "dispatch/r_stack_bounds.h"
 #include "entry/library_state.h"
 #include "r/r_protect.h"
 
@@ -41,6 +42,26 @@ SEXP raises_r_error()
 {
     Rf_error("%s", "raised on the host thread");
     return R_NilValue;
+}
+
+SEXP warns()
+{
+    Rf_warning("%s", "warned on the host thread");
+    return Rf_ScalarInteger(1);
+}
+
+SEXP warns_through_hand_off()
+{
+    packed_call p = packed_call::of(warns);
+    return guarded_call(&p);
+}
+
+SEXP recurse()
+{
+    protect_counter protect;
+    SEXP call = protect.protect(Rf_lang2(Rf_install("f"), protect.protect(Rf_ScalarReal(1))));
+    Rf_eval(call, R_GlobalEnv);
+    return Rf_ScalarLogical(TRUE);
 }
 
 // A host thread that serves routine calls until the R thread asks for input.
@@ -125,6 +146,35 @@ TEST_F(hand_off, nothing_thrown_or_raised_on_the_host_thread_leaves_it)
     ASSERT_EQ(TYPEOF(text), STRSXP);
     EXPECT_NE(std::string(CHAR(STRING_ELT(text, 0))).find("raised on the host thread"), std::string::npos);
     // The host thread serves on.
+    EXPECT_TRUE(r_identical(call(quiet), eval_r("7L")));
+}
+
+// R work on the host thread keeps the calling handlers of the R thread's
+// code, so a warning raised there reaches a command's warning handler.
+TEST_F(hand_off, a_warning_on_the_host_thread_reaches_the_handlers_of_the_calling_code)
+{
+    in_process = true;
+    define_entry("warns_through_hand_off", warns_through_hand_off);
+    EXPECT_TRUE(r_identical(eval_r("withCallingHandlers(.Call(warns_through_hand_off), warning = function(w) {\n"
+                                   "  seen <<- conditionMessage(w); invokeRestart('muffleWarning') })"),
+                            eval_r("1L")));
+    EXPECT_TRUE(r_identical(eval_r("seen"), eval_r("'warned on the host thread'")));
+}
+
+// With the stack bounds following the baton, R measures the host thread's
+// own stack there: a recursion too deep for it is R's C-stack error, caught
+// on that thread, and both threads go on.
+TEST_F(hand_off, a_recursion_too_deep_for_the_host_thread_is_an_r_error_there)
+{
+    in_process = true;
+    let_r_stack_bounds_follow_the_baton();
+    adopt_r_stack_bounds();
+    eval_r("options(expressions = 500000); f <- function(n) sapply(1, function(i) f(n + 1))");
+    EXPECT_EQ(call(recurse), R_NilValue);
+    SEXP text = eval_r(".tess_err");
+    ASSERT_EQ(TYPEOF(text), STRSXP);
+    EXPECT_NE(std::string(CHAR(STRING_ELT(text, 0))).find("C stack usage"), std::string::npos)
+        << CHAR(STRING_ELT(text, 0));
     EXPECT_TRUE(r_identical(call(quiet), eval_r("7L")));
 }
 

@@ -35,7 +35,7 @@ TEST(message_queue, first_in_first_out_with_the_event_set_while_anything_waits)
     queue_message out = queue_message::text_for_host('0', u"replaced by the first pop");
     for (int n = 1; n <= 3; ++n) {
         ASSERT_TRUE(queue.pop(out, 0));
-        EXPECT_EQ(out.kind(), run_command);
+        EXPECT_EQ(out.kind(), command_to_run);
         EXPECT_EQ(out.command_number(), n);
         EXPECT_EQ(signalled(queue.event()), n < 3);
     }

@@ -1,0 +1,130 @@
+#include "r_session.h"
+
+#include "console_tool.h"
+#include "utf8_text.h"
+
+#include "winc/loader.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <system_error>
+
+namespace tessellon {
+namespace {
+
+constexpr char library_file[] = "nimbrel_nuvex.so";
+
+// The first line a command prints, without its line end; empty on failure.
+std::string first_line_of(const std::string& command)
+{
+    std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
+    if (!pipe) return {};
+    std::string line;
+    for (int c = std::fgetc(pipe.get()); c != EOF && c != '\n'; c = std::fgetc(pipe.get()))
+        line.push_back(static_cast<char>(c));
+    return line;
+}
+
+std::string shell_quoted(const std::string& text)
+{
+    std::string quoted = "'";
+    for (char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return quoted + "'";
+}
+
+// R's home: R_HOME, else what R says, which R inside us is then told.
+std::string r_home()
+{
+    if (const char* home = std::getenv("R_HOME"); home && *home) return home;
+    const std::string home = first_line_of("R RHOME 2>/dev/null");
+    if (!home.empty()) setenv("R_HOME", home.c_str(), 1);
+    return home;
+}
+
+// The package folder as R finds it (R_LIBS, the site and user libraries).
+std::string installed_package_dir()
+{
+    const std::string home = r_home();
+    if (home.empty()) return {};
+    return first_line_of(shell_quoted(home + "/bin/Rscript") +
+                         " --vanilla -e \"cat(find.package('tesslink', quiet = TRUE), '\\n')\" 2>/dev/null");
+}
+
+} // namespace
+
+bool read_session_options(std::span<const std::string> arguments, session_options& out)
+{
+    for (size_t i = 0; i < arguments.size(); ++i) {
+        const std::string& a = arguments[i];
+        if (a != "--package" && a != "--progress") {
+            out.rest.push_back(a);
+            continue;
+        }
+        if (i + 1 == arguments.size()) {
+            std::fprintf(stderr, "tessellon: %s needs a value\n", a.c_str());
+            return false;
+        }
+        const std::string& value = arguments[++i];
+        if (a == "--package") {
+            out.package_dir = value;
+        } else if (value == "bar") {
+            out.progress = progress_style::bar;
+        } else if (value == "plain") {
+            out.progress = progress_style::plain;
+        } else if (value == "none") {
+            out.progress = progress_style::none;
+        } else {
+            std::fprintf(stderr, "tessellon: unknown progress style '%s'\n", value.c_str());
+            return false;
+        }
+    }
+    return true;
+}
+
+std::string install_dir()
+{
+    std::error_code failed;
+    const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", failed);
+    return failed ? std::string() : self.parent_path().parent_path().string();
+}
+
+bool r_session::connect(const session_options& options, console_host& host)
+{
+    r_home();
+    std::string package = options.package_dir.empty() ? installed_package_dir() : options.package_dir;
+    while (package.size() > 1 && (package.back() == ' ' || package.back() == '/')) package.pop_back();
+    if (package.empty()) {
+        std::fputs("tessellon: the R package tesslink is not installed where R looks (R_LIBS)\n", stderr);
+        return false;
+    }
+    const std::string library = package + "/libs/" + library_file;
+    HMODULE module = LoadLibraryW(to_utf16(library).c_str());
+    auto connect = module ? reinterpret_cast<tess::rconnect_function>(GetProcAddress(module, "Rconnect")) : nullptr;
+    if (!connect) {
+        std::fprintf(stderr, "tessellon: cannot load %s\n", library.c_str());
+        return false;
+    }
+    if (!connect(&host) || !host.tool_runner) {
+        std::fputs("tessellon: R did not start\n", stderr);
+        return false;
+    }
+    host_ = &host;
+    return true;
+}
+
+int r_session::run_tool(const std::u16string& script, void* parameter_array) const
+{
+    return host_->tool_runner(script.c_str(), parameter_array);
+}
+
+void r_session::quit(int status)
+{
+    run_console_line(*this, "q('no', status = " + std::to_string(status) + ")");
+    // Only when R could not run the line.
+    std::fflush(nullptr);
+    std::_Exit(status);
+}
+
+} // namespace tessellon

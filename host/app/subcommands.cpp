@@ -1,0 +1,17 @@
+#include "subcommands.h"
+
+namespace tessellon {
+namespace {
+
+constexpr subcommand table[] = {
+    {"run", run_script_tool,
+     "run SCRIPT|TOOL_FILE [--in NAME:TYPE=TEXT]... [--out NAME:TYPE]... [--layer NAME=KIND:PATH]... "
+     "[--package DIR] [--progress bar|plain|none]"},
+    {"console", run_console, "console [--package DIR] [--progress bar|plain|none]"},
+};
+
+} // namespace
+
+std::span<const subcommand> subcommands() { return table; }
+
+} // namespace tessellon

@@ -1,0 +1,60 @@
+#include "in_process/r_exit.h"
+
+#include "dispatch/call_dispatcher.h"
+#include "dispatch/host_thread.h"
+#include "r/r_api.h"
+
+#include <R_ext/RStartup.h>
+#include <Rembedded.h>
+#include <cstdio>
+#include <unistd.h>
+
+#define R_INTERFACE_PTRS 1
+#include <Rinterface.h>
+
+// Exported by R, not declared in its headers.
+extern "C" void R_dot_Last(void);
+
+namespace tess::r {
+namespace {
+
+[[noreturn]] void end_process(int status)
+{
+    std::fflush(nullptr);
+    _exit(status);
+}
+
+[[noreturn]] void clean_up(SA_TYPE save_action, int status, int run_last)
+{
+    // Nobody can answer a question here: asking means not saving.
+    if (save_action == SA_DEFAULT || save_action == SA_SAVEASK) save_action = SA_NOSAVE;
+    if (run_last) R_dot_Last();
+    if (save_action == SA_SAVE) R_SaveGlobalEnv();
+    R_RunExitFinalizers();
+    Rf_KillAllDevices();
+    R_CleanTempDir();
+    if (on_host_thread()) end_process(status);
+    // The host thread still has text of R's in its queue: it ends the
+    // process once it has delivered everything queued before.
+    try {
+        run_on_host([status] { end_process(status); });
+    } catch (...) {
+    }
+    end_process(status);
+}
+
+[[noreturn]] void suicide(const char* message)
+{
+    std::fprintf(stderr, "Fatal error: %s\n", message ? message : "");
+    end_process(2);
+}
+
+} // namespace
+
+void install_r_exit_hooks()
+{
+    ptr_R_CleanUp = clean_up;
+    ptr_R_Suicide = suicide;
+}
+
+} // namespace tess::r
