@@ -173,13 +173,17 @@ TEST_F(portal_test, accounts_are_written_into_the_file_and_nothing_else_changes)
     ASSERT_EQ(add_account(first_portal, "ada", "old"), S_OK);
     ASSERT_EQ(add_account(first_portal, "bob", "bobs"), S_OK);
     ASSERT_EQ(add_account(first_portal, "ada", "new"), S_OK);
+    // JSON's escapes survive the rewrite; the URLs read as people wrote them.
+    ASSERT_EQ(add_account(first_portal, "a\\/\"b", "odd"), S_OK);
     const std::string written = read_config();
+    EXPECT_NE(written.find("\"https://two.example/portal\""), std::string::npos) << written;
     EXPECT_EQ(written.find("old"), std::string::npos);
     EXPECT_EQ(written.find("\"new\""), std::string::npos) << "no password in clear";
     EXPECT_NE(written.find("$argon2id$v=19$m=8,t=1,p=1$"), std::string::npos) << written;
     EXPECT_EQ(sign_in(first_portal, "ada", "old").hr, E_ACCESSDENIED);
     EXPECT_EQ(sign_in(first_portal, "ada", "new").hr, S_OK);
     EXPECT_EQ(sign_in(first_portal, "bob", "bobs").hr, S_OK);
+    EXPECT_EQ(sign_in(first_portal, "a\\/\"b", "odd").hr, S_OK);
     EXPECT_EQ(sign_in(third_portal, "broken", "not a hash").hr, E_ACCESSDENIED) << "other portals kept";
     struct stat info{};
     ASSERT_EQ(stat(config_.c_str(), &info), 0);

@@ -91,6 +91,23 @@ bool replace_file(const std::string& path, const std::string& text, std::string&
     return false;
 }
 
+// GDAL's writer escapes every '/' ("https:\/\/..."); the file is also read
+// and edited by people, and "\/" is only ever that escape.
+std::string without_slash_escapes(const std::string& text)
+{
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\\' && i + 1 < text.size()) {
+            if (text[i + 1] != '/') out += text[i];
+            out += text[++i];
+        } else {
+            out += text[i];
+        }
+    }
+    return out;
+}
+
 } // namespace
 
 const portal_account* known_portal::account(std::u16string_view user) const
@@ -189,7 +206,7 @@ HRESULT store_portal_account(const std::string& path, std::u16string_view url, s
             listed.Add(account);
         }
         std::string failure;
-        if (!replace_file(path, root.Format(json::PrettyFormat::Pretty) + "\n", failure))
+        if (!replace_file(path, without_slash_escapes(root.Format(json::PrettyFormat::Pretty)) + "\n", failure))
             return report_failure(E_FAIL, widen_lossy(path + ": cannot be written: " + failure));
         return S_OK;
     }
