@@ -191,10 +191,11 @@ TEST_F(portal_operations, a_host_without_a_version_is_not_asked)
     sign_on().signed_in = {other_url};
     wide_string token;
     EXPECT_FALSE(host->portal_sign_in(other_url, u"", u"", &token));
-    EXPECT_TRUE(host->last_error().empty());
     VARIANT none = host->portal_status();
     EXPECT_EQ(none.vt, VT_NULL);
     EXPECT_EQ(factory->created, 0);
+    CComPtr<IErrorInfo> info;
+    EXPECT_EQ(GetErrorInfo(0, &info), S_FALSE) << "no error object";
 }
 
 TEST(portal_version_number, counts_the_third_word_unchanged_in_unsigned_arithmetic)
