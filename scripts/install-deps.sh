@@ -13,6 +13,7 @@ packages=(
   googletest libgtest-dev libgmock-dev
   r-base-dev r-cran-tinytest
   libgdal-dev gdal-bin libproj-dev proj-bin
+  libsodium-dev
 )
 
 # Optional sets, named on the command line.

@@ -8,6 +8,7 @@ constexpr subcommand table[] = {
      "run SCRIPT|TOOL_FILE [--in NAME:TYPE=TEXT]... [--out NAME:TYPE]... [--layer NAME=KIND:PATH]... "
      "[--package DIR] [--progress bar|plain|none]"},
     {"console", run_console, "console [--package DIR] [--progress bar|plain|none]"},
+    {"portal", run_portal, "portal add-account [--config FILE] URL USER (the password on standard input)"},
 };
 
 } // namespace

@@ -3,6 +3,7 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <cstring>
 
 namespace {
 
@@ -53,3 +54,9 @@ extern "C" LPVOID CoTaskMemRealloc(LPVOID block, SIZE_T bytes)
 }
 
 extern "C" void CoTaskMemFree(LPVOID block) { std::free(block); }
+
+extern "C" PVOID SecureZeroMemory(PVOID block, SIZE_T bytes)
+{
+    if (block && bytes) explicit_bzero(block, bytes);
+    return block;
+}

@@ -4,7 +4,6 @@
 
 namespace tess::r::routines {
 
-SEXP tess_portal(SEXP, SEXP, SEXP, SEXP) { return R_NilValue; }
 SEXP raster_create(SEXP, SEXP, SEXP) { return R_NilValue; }
 SEXP raster_sr(SEXP) { return R_NilValue; }
 SEXP raster_rasterinfo(SEXP) { return R_NilValue; }

@@ -48,3 +48,4 @@
 #include "stelmar/uid.h"
 #include "stelmar/insert_cursor.h"
 #include "stelmar/row_buffer.h"
+#include "stelmar/portal.h"

@@ -12,4 +12,8 @@ WINC_API LPVOID CoTaskMemAlloc(SIZE_T bytes);
 WINC_API LPVOID CoTaskMemRealloc(LPVOID block, SIZE_T bytes);
 // NULL is fine.
 WINC_API void CoTaskMemFree(LPVOID block);
+
+// Zeroes the bytes in a way the compiler may not drop as a dead store, for
+// secrets about to be freed. Returns the block.
+WINC_API PVOID SecureZeroMemory(PVOID block, SIZE_T bytes);
 }

@@ -74,6 +74,12 @@ inline std::string value_text(const VARIANT& value)
     case VT_BOOL: return "bool " + std::to_string(value.boolVal);
     case VT_I4: return "int " + std::to_string(value.lVal);
     case VT_R8: return "real " + real_text(value.dblVal);
+    case VT_ARRAY | VT_BSTR: {
+        std::string text = "texts [";
+        for (ULONG i = 0; i < array_length(value.parray); ++i)
+            text += (i ? "," : "") + text_of(static_cast<BSTR*>(value.parray->pvData)[i]);
+        return text + "]";
+    }
     default: return "vt " + std::to_string(value.vt);
     }
 }

@@ -3,24 +3,16 @@
 #include "datasets/text_out.h"
 #include "geoprocessing/value_objects.h"
 #include "geoprocessing/value_texts.h"
+#include "install_folder.h"
 #include "spatial_reference/quiet_gdal_errors.h"
 
 #include <cpl_json.h>
-#include <dlfcn.h>
 
 #include <cstdlib>
 #include <filesystem>
 
 namespace host {
 namespace {
-
-std::filesystem::path install_folder()
-{
-    Dl_info info{};
-    if (dladdr(reinterpret_cast<const void*>(&install_folder), &info) == 0 || info.dli_fname == nullptr) return {};
-    // <install>/bin/Plexcore.so
-    return std::filesystem::path(info.dli_fname).parent_path().parent_path();
-}
 
 // A JSON scalar in the value's text form; nullopt for what no text form has.
 std::optional<std::u16string> scalar_text(const CPLJSONObject& value)

@@ -1,0 +1,31 @@
+// A password on its way to libsodium: its UTF-8 bytes in one buffer that is
+// zeroed before it is freed, so no copy of it lingers in freed memory.
+#pragma once
+
+#include "winc/types.h"
+
+#include <cstddef>
+#include <vector>
+
+namespace host {
+
+class secret_text {
+public:
+    // The BSTR's text (null is the empty text); valid() is false when it is
+    // not well-formed UTF-16.
+    explicit secret_text(BSTR text);
+    ~secret_text();
+    secret_text(const secret_text&) = delete;
+    secret_text& operator=(const secret_text&) = delete;
+
+    bool valid() const { return valid_; }
+    bool empty() const { return bytes_.empty(); }
+    const char* data() const { return bytes_.data(); }
+    std::size_t size() const { return bytes_.size(); }
+
+private:
+    std::vector<char> bytes_;
+    bool valid_ = true;
+};
+
+} // namespace host
