@@ -34,3 +34,15 @@ echo "  stdout:"; sed "s|$data/||g; s/^/    /" "$data/tool.out"
 echo "  stderr (progress and warnings):"; sed "s|$data/||g; s/^/    /" "$data/tool.err"
 echo "  tessellon console"
 printf 'x <- c(3,\n4, 5)\nmean(x)\nsqrt(-1)\nstop("not a number")\nq()\n' | "$app" console 2>&1 | sed 's/^/    /'
+echo
+
+# Portals: an account with a random password goes into a copy of the shipped
+# configuration (the host stores only its Argon2id hash), then R signs in.
+echo "Portals:"
+portals="$data/portals.json"
+cp "$build"/host-install/Resources/portal/portals.json "$portals"
+read -r first second < <(python3 -c 'import json,sys; p=json.load(open(sys.argv[1]))["portals"]; print(p[0]["url"], p[1]["url"])' "$portals")
+password=$(head -c 18 /dev/urandom | base64)
+printf '%s\n' "$password" | "$app" portal add-account --config "$portals" "$first" demo 2>&1 | sed 's/^/  /'
+printf '%s\n' "$password" | TESS_HOST_PORTAL_FILE="$portals" Rscript "$(dirname "$0")/demo_portal.R" "$first" demo "$second" | sed 's/^/  /'
+unset password

@@ -7,6 +7,7 @@
 
 #include <condition_variable>
 #include <cstdio>
+#include <future>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -24,15 +25,20 @@ int usage()
 
 // The host keeps one thread in the multithreaded apartment, so that objects
 // can be created from threads that joined no apartment (the R thread).
+// It has joined before the command runs.
 void start_free_threaded_worker()
 {
-    std::thread([] {
+    std::promise<void> joined;
+    std::future<void> joined_yet = joined.get_future();
+    std::thread([joined = std::move(joined)]() mutable {
         CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+        joined.set_value();
         std::mutex m;
         std::condition_variable never;
         std::unique_lock lock(m);
         never.wait(lock, [] { return false; });
     }).detach();
+    joined_yet.wait();
 }
 
 } // namespace

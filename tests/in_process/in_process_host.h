@@ -17,12 +17,15 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <condition_variable>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <future>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace in_process_test {
@@ -159,12 +162,33 @@ private:
     std::filesystem::path path_;
 };
 
+// As tessellon does, the host keeps a thread in the multithreaded apartment,
+// so that threads that joined no apartment (R's) can create objects.
+inline void keep_a_free_threaded_worker()
+{
+    static std::once_flag started;
+    std::call_once(started, [] {
+        std::promise<void> joined;
+        std::future<void> joined_yet = joined.get_future();
+        std::thread([joined = std::move(joined)]() mutable {
+            CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+            joined.set_value();
+            std::mutex m;
+            std::condition_variable never;
+            std::unique_lock lock(m);
+            never.wait(lock, [] { return false; });
+        }).detach();
+        joined_yet.wait();
+    });
+}
+
 // The host's side once R runs: the connected host and its runner.
 class in_process_session : public ::testing::Test {
 protected:
     void SetUp() override
     {
         ASSERT_GE(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED), 0);
+        keep_a_free_threaded_worker();
         connect_ = load_rconnect(TESS_PACKAGE_LIBRARY);
         ASSERT_NE(connect_, nullptr);
     }

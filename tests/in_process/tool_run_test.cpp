@@ -3,7 +3,10 @@
 #include "in_process_host.h"
 
 #include "fixtures.h"
+#include "portal_account.h"
 #include "stelmar/map_layers.h"
+
+#include <cstdlib>
 
 namespace in_process_test {
 namespace {
@@ -130,6 +133,33 @@ TEST_F(tool_run, routines_reach_the_host_and_a_good_call_keeps_the_last_error)
     // Input asked for by the tool's code is the end of input, and the run
     // goes on to its end.
     EXPECT_EQ(results.text(4), "");
+    EXPECT_TRUE(host_.text_of(1).empty()) << host_.text_of(1);
+}
+
+// The portal is asked on the R thread, without the hand-off; a refusal is
+// the pending error, which the next guarded call makes .tess_err.
+TEST_F(tool_run, a_tool_signs_in_on_its_own_thread_and_a_refusal_becomes_the_last_error)
+{
+    const std::string url = "https://local.example/portal";
+    const std::string other = "https://other.example/portal";
+    const std::string config =
+        scratch_.file("portals.json", "{\"active_url\": \"" + url + "\", \"portals\": [{\"url\": \"" + url +
+                                          "\"}, {\"url\": \"" + other + "\"}]}");
+    fixtures::add_portal_account(config, url, "ada", "Correct horse 1");
+    ASSERT_EQ(setenv("TESS_HOST_PORTAL_FILE", config.c_str(), 1), 0);
+    tool_parameters_array results({{"url", true, "GPString", ""}, {"refused", true, "GPString", ""},
+                                   {"error", true, "GPString", ""}});
+    EXPECT_EQ(run("tool_exec <- function(params_in, params_out) {\n"
+                  "  status <- .Call('tess_portal', '" + url + "', 'ada', 'Correct horse 1', NULL)\n"
+                  "  refused <- .Call('tess_portal', '" + other + "', 'ada', 'wrong', NULL)\n"
+                  "  .Call('tess_fromWkt2P4', 4326L)\n"
+                  "  list(status$url, as.character(is.null(refused)), .tess_err)\n}",
+                  results),
+              0);
+    unsetenv("TESS_HOST_PORTAL_FILE");
+    EXPECT_EQ(results.text(0), url);
+    EXPECT_EQ(results.text(1), "TRUE");
+    EXPECT_EQ(results.text(2), "Invalid user name or password.");
     EXPECT_TRUE(host_.text_of(1).empty()) << host_.text_of(1);
 }
 
