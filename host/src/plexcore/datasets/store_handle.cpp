@@ -313,7 +313,7 @@ std::shared_ptr<store_handle> open_store(const std::filesystem::path& path, stor
         gdal_quiet quiet;
         // Read-only first, even where the store may be written: GDAL reads
         // faster so, and the first write reopens it for update (for_update).
-        may_write = kind != store_kind::raster_file && may_write_path(path);
+        may_write = may_write_path(path);
         dataset = open_gdal(path, kind, false);
         if (dataset == nullptr && may_write) {
             // GDAL opens a GeoPackage without tables only for update.
