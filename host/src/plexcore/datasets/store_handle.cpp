@@ -123,6 +123,28 @@ GDALDataset& store_handle::for_update()
     return *dataset_;
 }
 
+void store_handle::close_update()
+{
+    if (kind_ != store_kind::raster_file || !updating_ || removed_ || dataset_ == nullptr) return;
+    gdal_quiet quiet;
+    CPLErrorReset();
+    GDALClose(GDALDataset::ToHandle(dataset_));
+    dataset_ = nullptr;
+    updating_ = false;
+    const bool failed = CPLGetLastErrorType() >= CE_Failure;
+    const std::string failure = quiet.message("cannot write " + path_.string());
+    dataset_ = open_gdal(path_, kind_, false);
+    if (dataset_ == nullptr) {
+        dataset_ = open_gdal(path_, kind_, true);
+        updating_ = dataset_ != nullptr;
+    }
+    if (dataset_ == nullptr) {
+        removed_ = true;
+        throw std::runtime_error(quiet.message("cannot reopen " + path_.string()));
+    }
+    if (failed) throw std::runtime_error(failure);
+}
+
 void store_handle::hold_rows()
 {
     if (kind_ != store_kind::sqlite || in_transaction_) return;

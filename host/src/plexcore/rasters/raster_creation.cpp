@@ -27,6 +27,7 @@ namespace {
 struct format_driver {
     std::string driver;
     bool tiled = false;
+    const char* option = nullptr;
 };
 
 // The host's format names and the GDAL drivers that store them. GRID and
@@ -37,6 +38,8 @@ format_driver driver_for(const std::string& format)
     if (format == "CACHE") return {"GTiff", true};
     if (format == "IMAGINE Image") return {"HFA"};
     if (format == "JPEG2000") return {"JP2OpenJPEG"};
+    // MRF's default PNG packing takes 8- and 16-bit cells only.
+    if (format == "MRF") return {"MRF", false, "COMPRESS=DEFLATE"};
     return {format};
 }
 
@@ -48,9 +51,12 @@ std::filesystem::path shadow_path()
 }
 
 // Makes `path` with `driver` (which has Create), with the grid and settings.
-void make_file(GDALDriver& driver, const std::filesystem::path& path, const new_raster& spec, bool tiled)
+void make_file(GDALDriver& driver, const std::filesystem::path& path, const new_raster& spec,
+               const format_driver& target)
 {
+    const bool tiled = target.tiled;
     CPLStringList options;
+    if (target.option != nullptr) options.AddString(target.option);
     if (auto option = storage_option(spec.pixel_type)) options.AddString(option->c_str());
     if (tiled) {
         options.AddString("TILED=YES");
@@ -100,13 +106,13 @@ std::shared_ptr<raster_store> create_raster_file(const std::filesystem::path& pa
     if (driver == nullptr || driver->GetMetadataItem(GDAL_DCAP_RASTER) == nullptr)
         throw std::runtime_error("GDAL has no driver for the raster format " + spec.format);
     if (driver->GetMetadataItem(GDAL_DCAP_CREATE) != nullptr) {
-        make_file(*driver, path, spec, target.tiled);
+        make_file(*driver, path, spec, target);
         return raster_store::adopt_file(path, std::nullopt);
     }
     if (driver->GetMetadataItem(GDAL_DCAP_CREATECOPY) == nullptr)
         throw std::runtime_error("GDAL cannot write the raster format " + spec.format);
     const std::filesystem::path shadow = shadow_path();
-    make_file(*GetGDALDriverManager()->GetDriverByName("GTiff"), shadow, spec, false);
+    make_file(*GetGDALDriverManager()->GetDriverByName("GTiff"), shadow, spec, format_driver{"GTiff"});
     try {
         return raster_store::adopt_file(shadow, std::pair{path, target.driver});
     } catch (...) {

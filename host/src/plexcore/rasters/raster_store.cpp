@@ -153,10 +153,7 @@ void raster_store::flush()
 {
     if (!handle_ || removed_ || handle_->removed()) return;
     gdal_quiet quiet;
-    CPLErrorReset();
-    handle_->gdal()->FlushCache(false);
-    if (CPLGetLastErrorType() >= CE_Failure)
-        throw std::runtime_error(quiet.message("cannot write " + catalog_path().string()));
+    handle_->close_update();
     if (published_as_) publish();
 }
 

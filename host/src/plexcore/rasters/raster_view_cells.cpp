@@ -37,11 +37,11 @@ const OGRSpatialReference* view_srs(const raster_view& view)
     return defined_srs(ogr_spatial_reference(view.reference));
 }
 
+// Without a reference on either side there is nothing to reproject between.
 bool same_srs(const OGRSpatialReference* a, const OGRSpatialReference* b)
 {
     a = defined_srs(a), b = defined_srs(b);
-    if (a == nullptr || b == nullptr) return a == b;
-    return a->IsSame(b);
+    return a == nullptr || b == nullptr || a->IsSame(b);
 }
 
 // The part of a window [x, x + columns) x [y, y + rows) inside a grid.
