@@ -1,6 +1,7 @@
 #include "raster/host_raster_object.h"
 
 #include "entry/boundary.h"
+#include "entry/server_context.h"
 #include "lists/variant_results.h"
 #include "selection/read_cursor_columns.h"
 #include "spatial_reference/spatial_reference.h"
@@ -108,7 +109,7 @@ std::vector<column_record*> host_raster_object::attribute_table() noexcept
         }
         if (names.empty()) return {};
         CComPtr<stelmar::query_filter> filter;
-        if (FAILED(filter.CoCreateInstance(stelmar::clsid::query_filter)) || !filter) return {};
+        if (FAILED(filter.CoCreateInstance(stelmar::clsid::query_filter, nullptr, any_server_context)) || !filter) return {};
         CComPtr<stelmar::cursor> rows;
         if (table->search(filter, VARIANT_TRUE, &rows) != S_OK || !rows) return {};
         return read_cursor_columns(rows, names, sr_spec{}, false, 0);

@@ -1,6 +1,7 @@
 // select_block and release_block: which window the current block covers.
 #include "entry/boundary.h"
 #include "entry/error_channel.h"
+#include "entry/server_context.h"
 #include "raster/cell_pair.h"
 #include "raster/host_raster_object.h"
 
@@ -13,7 +14,7 @@ namespace tess {
 CComPtr<stelmar::point> cell_pair(double x, double y)
 {
     CComPtr<stelmar::point> pair;
-    if (FAILED(pair.CoCreateInstance(stelmar::clsid::point)) || !pair) return {};
+    if (FAILED(pair.CoCreateInstance(stelmar::clsid::point, nullptr, any_server_context)) || !pair) return {};
     pair->put_x(x);
     pair->put_y(y);
     return pair;

@@ -2,6 +2,7 @@
 // dataset, or a copy of the raster is stored under a new path.
 #include "datasets/host_dataset_object.h"
 #include "entry/boundary.h"
+#include "entry/server_context.h"
 #include "raster/host_raster_object.h"
 #include "raster/raster_formats.h"
 #include "writing/target_path.h"
@@ -51,7 +52,7 @@ bool host_raster_object::save_as(const wide_string& path) noexcept
         CComQIPtr<stelmar::raster_save_as> saver(raster.p);
         if (!saver) return false;
         CComPtr<stelmar::geoprocessing_utilities> utilities;
-        if (FAILED(utilities.CoCreateInstance(stelmar::clsid::geoprocessing_utilities)) || !utilities) return false;
+        if (FAILED(utilities.CoCreateInstance(stelmar::clsid::geoprocessing_utilities, nullptr, any_server_context)) || !utilities) return false;
         CComPtr<stelmar::dataset_name> name;
         CComBSTR path_text(static_cast<int>(path.size()), path.c_str());
         if (FAILED(utilities->make_dataset_name(path_text, &name)) || !name) return false;

@@ -1,6 +1,7 @@
 #include "raster/raster_makers.h"
 
 #include "datasets/host_dataset_object.h"
+#include "entry/server_context.h"
 #include "raster/cell_pair.h"
 #include "raster/host_raster_object.h"
 #include "raster/raster_formats.h"
@@ -94,12 +95,12 @@ bool create_raster_dataset(stelmar::dataset_name* name, double origin_x, double 
     if (!older && !gdb) return false;
 
     CComPtr<stelmar::point> origin;
-    if (FAILED(origin.CoCreateInstance(stelmar::clsid::point)) || !origin) return false;
+    if (FAILED(origin.CoCreateInstance(stelmar::clsid::point, nullptr, any_server_context)) || !origin) return false;
     if (CComQIPtr<stelmar::geometry> shape(origin.p); shape) shape->put_spatial_reference(reference);
     origin->put_coords(origin_x, origin_y);
     CComPtr<stelmar::point> cell_size = cell_pair(cellsize_x, cellsize_y);
     CComPtr<stelmar::storage_definition> storage;
-    if (!cell_size || FAILED(storage.CoCreateInstance(stelmar::clsid::storage_definition)) || !storage) return false;
+    if (!cell_size || FAILED(storage.CoCreateInstance(stelmar::clsid::storage_definition, nullptr, any_server_context)) || !storage) return false;
     storage->put_origin(origin);
     storage->put_cell_size(cell_size);
     storage->put_compression_quality(0);
@@ -109,7 +110,7 @@ bool create_raster_dataset(stelmar::dataset_name* name, double origin_x, double 
     CComPtr<stelmar::raster_dataset> made;
     if (gdb) {
         CComPtr<stelmar::raster_definition> definition;
-        if (FAILED(definition.CoCreateInstance(stelmar::clsid::raster_definition)) || !definition) return false;
+        if (FAILED(definition.CoCreateInstance(stelmar::clsid::raster_definition, nullptr, any_server_context)) || !definition) return false;
         definition->put_spatial_reference(reference);
         definition->put_is_managed(VARIANT_TRUE);
         gdb->create_raster_dataset(name_text, bands, pixel_type, storage, CComBSTR(u"DEFAULTS"), definition, nullptr,
@@ -147,7 +148,7 @@ raster_object* create_raster(const wide_string& path, double origin_x, double or
                              int32_t compression_type, const sr_spec& spec)
 {
     CComPtr<stelmar::geoprocessing_utilities> utilities;
-    if (FAILED(utilities.CoCreateInstance(stelmar::clsid::geoprocessing_utilities)) || !utilities) return nullptr;
+    if (FAILED(utilities.CoCreateInstance(stelmar::clsid::geoprocessing_utilities, nullptr, any_server_context)) || !utilities) return nullptr;
     if (!ensure_file_gdb(path)) return nullptr;
     CComPtr<stelmar::dataset_name> name;
     CComBSTR path_text(static_cast<int>(path.size()), path.c_str());
@@ -166,7 +167,7 @@ raster_object* create_raster(const wide_string& path, double origin_x, double or
         for (int32_t n = 1; n <= count; ++n) band_list.push_back(n);
     }
     CComPtr<stelmar::envelope> envelope;
-    if (FAILED(envelope.CoCreateInstance(stelmar::clsid::envelope)) || !envelope) return nullptr;
+    if (FAILED(envelope.CoCreateInstance(stelmar::clsid::envelope, nullptr, any_server_context)) || !envelope) return nullptr;
     envelope->put_spatial_reference(reference);
     envelope->put_coords(origin_x, origin_y, origin_x + double(columns) * cellsize_x,
                          origin_y + double(rows) * cellsize_y);

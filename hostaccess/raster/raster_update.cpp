@@ -1,6 +1,7 @@
 #include "raster/raster_update.h"
 
 #include "entry/boundary.h"
+#include "entry/server_context.h"
 #include "raster/pixel_vartypes.h"
 
 #include "stelmar/class_ids.h"
@@ -167,7 +168,7 @@ bool set_raster_colormap(host_raster_object& object, const VARIANT& value)
 {
     if (value.vt != (VT_ARRAY | VT_I4)) return false;
     CComPtr<stelmar::colormap> colors;
-    if (FAILED(colors.CoCreateInstance(stelmar::clsid::colormap)) || !colors) return false;
+    if (FAILED(colors.CoCreateInstance(stelmar::clsid::colormap, nullptr, any_server_context)) || !colors) return false;
     colors->put_colors(value);
     object.modified = true;
     CComQIPtr<stelmar::colormap_access> access(object.raster.p);
