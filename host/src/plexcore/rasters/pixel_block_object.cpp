@@ -5,10 +5,53 @@
 #include "rasters/pixel_types.h"
 
 #include <cstring>
+#include <utility>
 #include <stdexcept>
 
 namespace host {
 namespace {
+
+// Reading a window slice by slice makes and drops one large block after
+// another; each thread keeps the last large plane array it dropped for the
+// next block of the same shape, so that slices reuse memory that is already
+// mapped instead of faulting in fresh pages.
+class spare_plane {
+public:
+    ~spare_plane()
+    {
+        if (cells_ != nullptr) SafeArrayDestroy(cells_);
+    }
+    // A zeroed array of `count` cells of `type`.
+    SAFEARRAY* take(VARTYPE type, ULONG count)
+    {
+        if (cells_ != nullptr && type_ == type && count_ == count) {
+            SAFEARRAY* cells = std::exchange(cells_, nullptr);
+            std::memset(cells->pvData, 0, std::size_t(count) * cells->cbElements);
+            return cells;
+        }
+        return SafeArrayCreateVector(type, 0, count);
+    }
+    void give(SAFEARRAY* cells, VARTYPE type, ULONG count)
+    {
+        if (std::size_t(count) * cells->cbElements < (1u << 20) || cells->cLocks != 0) {
+            SafeArrayDestroy(cells);
+            return;
+        }
+        if (cells_ != nullptr) SafeArrayDestroy(cells_);
+        cells_ = cells, type_ = type, count_ = count;
+    }
+
+private:
+    SAFEARRAY* cells_ = nullptr;
+    VARTYPE type_ = VT_EMPTY;
+    ULONG count_ = 0;
+};
+
+spare_plane& spare()
+{
+    thread_local spare_plane plane;
+    return plane;
+}
 
 class block_holder {
 public:
@@ -27,14 +70,14 @@ public:
         for (block_plane& plane : planes_) {
             plane.pixel_type = pixel_type;
             if (type == VT_EMPTY) continue;
-            plane.cells = SafeArrayCreateVector(type, 0, ULONG(columns) * ULONG(rows));
+            plane.cells = spare().take(type, ULONG(columns) * ULONG(rows));
             if (plane.cells == nullptr) throw std::bad_alloc();
         }
     }
     ~pixel_block_object()
     {
         for (block_plane& plane : planes_)
-            if (plane.cells != nullptr) SafeArrayDestroy(plane.cells);
+            if (plane.cells != nullptr) spare().give(plane.cells, value_type(plane.pixel_type), ULONG(columns_) * ULONG(rows_));
     }
 
     block_cells cells() override { return {columns_, rows_, &planes_}; }
