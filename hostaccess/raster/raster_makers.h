@@ -11,6 +11,7 @@
 #include "stelmar/names.h"
 #include "stelmar/raster_dataset.h"
 #include "stelmar/spatial_reference.h"
+#include "winc/atl.h"
 
 #include <cstdint>
 #include <vector>

@@ -11,6 +11,7 @@
 #include "stelmar/geometry.h"
 #include "stelmar/pixel_block.h"
 #include "stelmar/raster.h"
+#include "stelmar/raster_band.h"
 #include "stelmar/raster_function.h"
 
 #include <cstring>
@@ -27,7 +28,13 @@ public:
     {
         cells_ = SafeArrayCreateVector(type, 0, ULONG(columns * rows));
     }
-    ~fake_pixel_block() override { SafeArrayDestroy(cells_); }
+    // A second plane of another type, for blocks the host would not make.
+    void add_plane(VARTYPE type) { extra_ = SafeArrayCreateVector(type, 0, ULONG(columns_ * rows_)), extra_type_ = type; }
+    ~fake_pixel_block() override
+    {
+        SafeArrayDestroy(cells_);
+        SafeArrayDestroy(extra_);
+    }
 
     // Cell k (row-major) as a double, stored in the plane's type.
     void set(std::size_t k, double value)
@@ -49,7 +56,7 @@ public:
         std::memcpy(static_cast<char*>(cells_->pvData) + k * size(), &typed.llVal, size());
     }
 
-    HRESULT get_plane_count(LONG* planes) override { return *planes = 1, S_OK; }
+    HRESULT get_plane_count(LONG* planes) override { return *planes = extra_ ? 2 : 1, S_OK; }
     HRESULT get_width(LONG* columns) override { return *columns = columns_, S_OK; }
     HRESULT get_height(LONG* rows) override { return *rows = rows_, S_OK; }
     HRESULT get_pixel_type(LONG, LONG* type) override { return *type = pixel_type(), S_OK; }
@@ -63,15 +70,29 @@ public:
                     size());
         return S_OK;
     }
-    HRESULT get_plane_array(LONG, VARIANT* array) override
+    HRESULT get_plane_array(LONG plane, VARIANT* array) override
     {
         if (!offers_arrays_) return E_NOTIMPL;
         VariantInit(array);
-        array->vt = VT_BYREF | VT_ARRAY | type_;
-        array->pparray = &cells_;
+        array->vt = VT_BYREF | VT_ARRAY | (plane == 1 ? extra_type_ : type_);
+        array->pparray = plane == 1 ? &extra_ : &cells_;
         return S_OK;
     }
     HRESULT put_nodata(LONG, VARIANT) override { return S_OK; }
+    // The cells of plane 0 as doubles.
+    std::vector<double> cells() const
+    {
+        std::vector<double> out;
+        for (LONG k = 0; k < columns_ * rows_; ++k) {
+            VARIANT v;
+            VariantInit(&v);
+            v.vt = type_;
+            std::memcpy(&v.llVal, static_cast<char*>(cells_->pvData) + k * size(), size());
+            VariantChangeType(&v, &v, 0, VT_R8);
+            out.push_back(v.dblVal);
+        }
+        return out;
+    }
 
     int value_reads = 0;
 
@@ -103,9 +124,33 @@ private:
     LONG columns_, rows_;
     bool offers_arrays_;
     SAFEARRAY* cells_;
+    SAFEARRAY* extra_ = nullptr;
+    VARTYPE extra_type_ = VT_EMPTY;
 };
 
-class fake_host_raster final : public fake_com<stelmar::raster> {
+// A band with its NoData value and nothing else.
+class fake_band final : public fake_com<stelmar::raster_band, stelmar::raster_props> {
+public:
+    HRESULT get_name(BSTR* name) override { return *name = copy_bstr(u"Band_1"), S_OK; }
+    HRESULT get_band_number(LONG* n) override { return *n = 1, S_OK; }
+    HRESULT get_height(LONG*) override { return E_NOTIMPL; }
+    HRESULT put_height(LONG) override { return E_NOTIMPL; }
+    HRESULT get_width(LONG*) override { return E_NOTIMPL; }
+    HRESULT put_width(LONG) override { return E_NOTIMPL; }
+    HRESULT get_spatial_reference(stelmar::spatial_reference**) override { return E_NOTIMPL; }
+    HRESULT put_spatial_reference(stelmar::spatial_reference*) override { return E_NOTIMPL; }
+    HRESULT get_extent(stelmar::envelope**) override { return E_NOTIMPL; }
+    HRESULT put_extent(stelmar::envelope*) override { return E_NOTIMPL; }
+    HRESULT get_pixel_type(LONG*) override { return E_NOTIMPL; }
+    HRESULT put_pixel_type(LONG) override { return E_NOTIMPL; }
+    HRESULT get_nodata(VARIANT* value) override { return VariantCopy(value, &nodata); }
+    HRESULT put_nodata(VARIANT value) override { return nodata.Copy(&value); }
+    HRESULT get_cell_size(stelmar::point**) override { return E_NOTIMPL; }
+    CComVariant nodata;
+};
+
+class fake_host_raster final
+    : public fake_com<stelmar::raster, stelmar::raster_band_collection, stelmar::raster_edit> {
 public:
     HRESULT get_resampling(LONG* code) override { return *code = 0, S_OK; }
     HRESULT put_resampling(LONG) override { return S_OK; }
@@ -119,9 +164,22 @@ public:
         return read_answer;
     }
 
+    HRESULT get_count(LONG* count) override { return *count = LONG(bands.size()), S_OK; }
+    HRESULT get_item(LONG index, stelmar::raster_band** band) override
+    {
+        *band = nullptr;
+        if (index < 0 || std::size_t(index) >= bands.size()) return E_INVALIDARG;
+        return give<stelmar::raster_band>(bands[std::size_t(index)], band);
+    }
+    HRESULT append(stelmar::raster_band*) override { return E_NOTIMPL; }
+    HRESULT get_can_edit(VARIANT_BOOL* flag) override { return *flag = VARIANT_TRUE, S_OK; }
+    HRESULT write(stelmar::point*, stelmar::pixel_block*) override { return ++writes, S_OK; }
+
     CComPtr<stelmar::pixel_block> next_block;
     HRESULT read_answer = S_OK;
     int reads = 0;
+    int writes = 0;
+    std::vector<fake_ptr<fake_band>> bands;
 };
 
 class fake_raster_function final : public fake_com<stelmar::raster_function, stelmar::mosaic_rule> {
