@@ -45,6 +45,7 @@ TEST_F(raster_folder, created_rasters_of_every_kind_hold_what_was_written_after_
     };
     const kind kinds[] = {
         {"w/u8.tif", "w/u8.tif", 3, 4, " 1 2 0 300"},
+        {"w/u8.png", "w/u8.png", 3, 8, " 1 -2 0 -100"},
         {"w/s8.tif", "w/s8.tif", 4, 8, " 1 -2 0 -100"},
         {"w/u16.img", "w/u16.img", 5, 4, " 1 2 0 300"},
         {"w/s16", "w/s16", 6, 8, " 1 -2 0 -100"},
@@ -78,7 +79,7 @@ TEST_F(raster_folder, created_rasters_of_every_kind_hold_what_was_written_after_
         ASSERT_TRUE(reread->read_block(back, 0, 4, 2, 2));
         const std::string text = read_back(at(k.file));
         std::string expected = k.cells;
-        if (k.pixel_type == 3) expected = " 1 2 0 44"; // the low 8 bits of 300
+        if (k.pixel_type == 3) expected = k.value_size == 4 ? " 1 2 0 44" : " 1 254 0 156"; // the low 8 bits
         if (k.pixel_type == 4 || k.pixel_type == 6 || k.pixel_type == 8) expected = " 1 -2 0 -100"; // truncated
         EXPECT_EQ(cells_line(text, 1), expected) << text;
         EXPECT_EQ(text.find("srs 32611") != std::string::npos, k.keeps_srs) << text;
