@@ -131,6 +131,10 @@ void store_handle::close_update()
     GDALClose(GDALDataset::ToHandle(dataset_));
     dataset_ = nullptr;
     updating_ = false;
+    // Raster objects keep no band of a dataset between calls: the read-only
+    // datasets an earlier write replaced can go too.
+    for (GDALDataset* old : retired_) GDALClose(GDALDataset::ToHandle(old));
+    retired_.clear();
     const bool failed = CPLGetLastErrorType() >= CE_Failure;
     const std::string failure = quiet.message("cannot write " + path_.string());
     dataset_ = open_gdal(path_, kind_, false);
