@@ -82,6 +82,8 @@ TEST(raster_settings, codes_out_of_range_and_wrong_types_are_refused)
     raster->raster = make<fake_host_raster>();
     EXPECT_FALSE(raster->update("resample_type", CComVariant(11)));
     EXPECT_TRUE(raster->update("resampling_type", CComVariant(3.0)));
+    // No 32-bit integer holds it: refused rather than truncated.
+    EXPECT_FALSE(raster->update("resampling_type", CComVariant(1e20)));
     EXPECT_FALSE(raster->update("pixel_type", CComVariant(14))); // the double has no raster properties
     SAFEARRAY* box = SafeArrayCreateVector(VT_R8, 0, 4);
     VARIANT not_by_reference;
