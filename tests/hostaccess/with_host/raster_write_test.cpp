@@ -46,6 +46,7 @@ TEST_F(raster_folder, created_rasters_of_every_kind_hold_what_was_written_after_
     const kind kinds[] = {
         {"w/u8.tif", "w/u8.tif", 3, 4, " 1 2 0 300"},
         {"w/u8.png", "w/u8.png", 3, 8, " 1 -2 0 -100"},
+        {"w/s16.jp2", "w/s16.jp2", 6, 8, " 1 -2 0 -100"},
         {"w/s8.tif", "w/s8.tif", 4, 8, " 1 -2 0 -100"},
         {"w/u16.img", "w/u16.img", 5, 4, " 1 2 0 300"},
         {"w/s16", "w/s16", 6, 8, " 1 -2 0 -100"},

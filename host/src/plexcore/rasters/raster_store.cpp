@@ -162,8 +162,14 @@ void raster_store::publish()
     gdal_quiet quiet;
     GDALDriver* driver = GetGDALDriverManager()->GetDriverByName(published_as_->second.c_str());
     if (driver == nullptr) throw std::runtime_error("GDAL has no driver " + published_as_->second);
-    GDALDataset* copy =
-        driver->CreateCopy(published_as_->first.c_str(), handle_->gdal(), FALSE, nullptr, nullptr, nullptr);
+    // JPEG 2000 is written reversibly, so its cells are the ones written.
+    CPLStringList options;
+    if (published_as_->second == "JP2OpenJPEG") {
+        options.AddString("REVERSIBLE=YES");
+        options.AddString("QUALITY=100");
+    }
+    GDALDataset* copy = driver->CreateCopy(published_as_->first.c_str(), handle_->gdal(), FALSE, options.List(),
+                                           nullptr, nullptr);
     if (copy == nullptr) throw std::runtime_error(quiet.message("cannot write " + published_as_->first.string()));
     GDALClose(GDALDataset::ToHandle(copy));
 }
