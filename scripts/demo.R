@@ -2,9 +2,9 @@
 # stand-in host, opens the generated stores, lists and describes what they
 # hold and selects rows in several forms, through the package's routines only.
 #
-#   Rscript scripts/demo.R CATALOG.gdb SAMPLE.gpkg OUTPUT_FOLDER
+#   Rscript scripts/demo.R CATALOG.gdb SAMPLE.gpkg OUTPUT_FOLDER [RASTER_FOLDER]
 args <- commandArgs(trailingOnly = TRUE)
-if (length(args) != 3) stop("usage: Rscript demo.R CATALOG.gdb SAMPLE.gpkg OUTPUT_FOLDER")
+if (!length(args) %in% 3:4) stop("usage: Rscript demo.R CATALOG.gdb SAMPLE.gpkg OUTPUT_FOLDER [RASTER_FOLDER]")
 catalog <- args[1]
 sample <- args[2]
 output <- args[3]
@@ -54,6 +54,7 @@ describe <- function(path, name, depth) {
 say(0, "datasets:")
 describe(catalog, basename(catalog), 1)
 describe(sample, basename(sample), 1)
+if (length(args) == 4) describe(args[4], basename(args[4]), 1)
 
 # ---- selections
 row_text <- function(v) {

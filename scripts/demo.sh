@@ -11,15 +11,19 @@ echo "platform layer: $(ls "$build"/lib/libwinc.so.1)"
 # R package (R_LIBS names the build's R library, WINC_REGISTRY_DIR the
 # registry the build's host installation step wrote); last, R writes a data
 # frame of points into a new geodatabase (inside a new feature dataset) and a
-# new GeoPackage and reads them back.
+# new GeoPackage and reads them back. The rasters are listed with their
+# extent and spatial reference.
 export R_LIBS=${R_LIBS:-$(cd "$build" && pwd)/rlib}
 export WINC_REGISTRY_DIR=${WINC_REGISTRY_DIR:-$(cd "$build" && pwd)/registry}
 data=$(mktemp -d)
 trap 'rm -rf "$data"' EXIT
 "$build"/bin/tess-fixtures catalog-gdb "$data/catalog.gdb"
 "$build"/bin/tess-fixtures gpkg "$data/sample.gpkg"
+# A folder of raster files (every pixel type, several bands, NoData, a colour
+# table, attribute tables) and a file geodatabase holding a raster.
+"$build"/bin/tess-fixtures raster-set "$data/rasters"
 mkdir "$data/output"
-Rscript "$(dirname "$0")/demo.R" "$data/catalog.gdb" "$data/sample.gpkg" "$data/output" | sed "s|$data/||g; s/^/  /"
+Rscript "$(dirname "$0")/demo.R" "$data/catalog.gdb" "$data/sample.gpkg" "$data/output" "$data/rasters" | sed "s|$data/||g; s/^/  /"
 
 # R inside the host: the application runs a script tool over a layer of its
 # open map (messages, progress and outputs), then a few console lines.

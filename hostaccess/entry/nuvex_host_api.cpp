@@ -10,6 +10,7 @@
 #include "portal/portal_host_version.h"
 #include "portal/read_portal_status.h"
 #include "portal/sign_in_to_portal.h"
+#include "raster/raster_makers.h"
 #include "spatial_reference/spatial_reference_conversion.h"
 
 #include "winc/platform.h"
@@ -84,15 +85,19 @@ public:
         return guarded<table_writer*>(nullptr, [&] { return tess::create_table(path, shape, validate); });
     }
 
-    raster_object* open_raster(dataset_object*, const std::vector<int32_t>&) noexcept override
+    raster_object* open_raster(dataset_object* dataset, const std::vector<int32_t>& bands) noexcept override
     {
-        return guarded<raster_object*>(nullptr, [] { return nullptr; });
+        return guarded<raster_object*>(nullptr, [&] { return tess::open_raster(dataset, bands); });
     }
 
-    raster_object* create_raster(const wide_string&, double, double, double, double, int32_t, int32_t, int32_t,
-                                 int32_t, int32_t, const sr_spec&) noexcept override
+    raster_object* create_raster(const wide_string& path, double origin_x, double origin_y, double cellsize_x,
+                                 double cellsize_y, int32_t rows, int32_t columns, int32_t bands, int32_t pixel_type,
+                                 int32_t compression_type, const sr_spec& sr) noexcept override
     {
-        return guarded<raster_object*>(nullptr, [] { return nullptr; });
+        return guarded<raster_object*>(nullptr, [&] {
+            return tess::create_raster(path, origin_x, origin_y, cellsize_x, cellsize_y, rows, columns, bands,
+                                       pixel_type, compression_type, sr);
+        });
     }
 
     // An unbound host (first version word 0) gives false without a text and

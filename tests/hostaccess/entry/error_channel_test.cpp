@@ -219,10 +219,11 @@ TEST(host_api_slots, operations_before_binding_fail_and_leave_no_error_object)
     EXPECT_FALSE(h.delete_dataset(u"/data/a.gdb"));
     EXPECT_EQ(h.open_dataset(u"/data/a.gdb/roads"), nullptr);
     EXPECT_EQ(h.open_raster(nullptr, {1}), nullptr);
-    EXPECT_EQ(h.create_raster(u"/data/a.tif", 0, 0, 1, 1, 2, 2, 1, 3, 0, sr_spec{}), nullptr);
     EXPECT_FALSE(thread_has_error_object());
-    // Making a container is file-system work that can fail with its own text.
+    // Making a container is file-system work that can fail with its own text,
+    // and so is a raster made where the host has no folder.
     EXPECT_EQ(h.create_table(u"/nonexistent-root/a.gdb/roads", shape_spec{}, true), nullptr);
+    EXPECT_EQ(h.create_raster(u"/nonexistent-root/a.tif", 0, 0, 1, 1, 2, 2, 1, 3, 0, sr_spec{}), nullptr);
 }
 
 } // namespace

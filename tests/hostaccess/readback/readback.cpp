@@ -11,9 +11,11 @@
 #include <gdal_priv.h>
 #include <ogrsf_frmts.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -50,8 +52,60 @@ std::string geometry_text(OGRFeature& feature)
 
 } // namespace
 
+// tess-readback raster FILE: the raster's grid and cells, for the raster
+// tests:
+//   raster <width> <height> bands <n> type <GDAL type>[ signed] block <w>x<h> srs <code or none>
+//   origin <upper-left x> <upper-left y> cell <width> <height>
+//   band <b> nodata <value or none> colors <entries>[ <r,g,b of each>]
+//   cells <b>: <value> <value> ...            (row after row)
+int read_raster(const char* path)
+{
+    std::unique_ptr<GDALDataset> raster(GDALDataset::Open(path, GDAL_OF_RASTER | GDAL_OF_READONLY));
+    if (!raster) {
+        std::fprintf(stderr, "cannot open %s\n", path);
+        return 1;
+    }
+    GDALRasterBand* first = raster->GetRasterBand(1);
+    int block_x = 0, block_y = 0;
+    first->GetBlockSize(&block_x, &block_y);
+    const char* kind = first->GetMetadataItem("PIXELTYPE", "IMAGE_STRUCTURE");
+    const OGRSpatialReference* srs = raster->GetSpatialRef();
+    const char* code = srs ? srs->GetAuthorityCode(nullptr) : nullptr;
+    std::printf("raster %d %d bands %d type %s%s block %dx%d srs %s\n", raster->GetRasterXSize(),
+                raster->GetRasterYSize(), raster->GetRasterCount(), GDALGetDataTypeName(first->GetRasterDataType()),
+                kind && std::string(kind) == "SIGNEDBYTE" ? " signed" : "", block_x, block_y, code ? code : "none");
+    double t[6] = {0, 1, 0, 0, 0, 1};
+    raster->GetGeoTransform(t);
+    std::printf("origin %.15g %.15g cell %.15g %.15g\n", t[0], t[3], t[1], -t[5]);
+    for (int b = 1; b <= raster->GetRasterCount(); ++b) {
+        GDALRasterBand* band = raster->GetRasterBand(b);
+        int has = 0;
+        const double nodata = band->GetNoDataValue(&has);
+        const GDALColorTable* colors = band->GetColorTable();
+        std::printf("band %d nodata ", b);
+        has ? std::printf("%.15g", nodata) : std::printf("none");
+        std::printf(" colors %d", colors ? colors->GetColorEntryCount() : 0);
+        for (int i = 0; colors && i < std::min(colors->GetColorEntryCount(), 4); ++i) {
+            const GDALColorEntry* entry = colors->GetColorEntry(i);
+            std::printf(" %d,%d,%d", entry->c1, entry->c2, entry->c3);
+        }
+        std::printf("\ncells %d:", b);
+        const int w = band->GetXSize(), h = band->GetYSize();
+        std::vector<double> cells(std::size_t(w) * h);
+        if (band->RasterIO(GF_Read, 0, 0, w, h, cells.data(), w, h, GDT_Float64, 0, 0, nullptr) != CE_None) return 1;
+        const bool raw_signed = kind && std::string(kind) == "SIGNEDBYTE";
+        for (double v : cells) std::printf(" %.10g", raw_signed && v > 127 ? v - 256 : v);
+        std::printf("\n");
+    }
+    return 0;
+}
+
 int main(int argc, char** argv)
 {
+    if (argc == 3 && std::string(argv[1]) == "raster") {
+        GDALAllRegister();
+        return read_raster(argv[2]);
+    }
     if (argc != 3) {
         std::fprintf(stderr, "usage: %s STORE LAYER\n", argv[0]);
         return 2;

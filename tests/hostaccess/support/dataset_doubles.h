@@ -518,6 +518,12 @@ public:
     HRESULT get_is_empty(VARIANT_BOOL* empty) override { return *empty = VARIANT_FALSE, S_OK; }
     HRESULT set_empty() override { return E_NOTIMPL; }
     HRESULT put_spatial_reference(stelmar::spatial_reference*) override { return E_NOTIMPL; }
+    // raster dataset
+    HRESULT create_raster(stelmar::raster** out) override
+    {
+        *out = nullptr;
+        return E_NOTIMPL;
+    }
     // mosaic dataset
     HRESULT get_catalog(stelmar::feature_class** out) override
     {
@@ -592,6 +598,17 @@ public:
         *out = nullptr;
         if (dataset) dataset.CopyTo(out);
         return answer;
+    }
+    HRESULT get_colormap(stelmar::colormap** out) override
+    {
+        *out = nullptr;
+        return S_FALSE;
+    }
+    HRESULT put_colormap(stelmar::colormap*) override { return E_NOTIMPL; }
+    HRESULT get_attribute_table(stelmar::table** out) override
+    {
+        *out = nullptr;
+        return S_FALSE;
     }
     CComPtr<IUnknown> dataset;
     HRESULT answer = S_OK;

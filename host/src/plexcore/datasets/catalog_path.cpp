@@ -3,10 +3,11 @@
 #include "datasets/feature_dataset_object.h"
 #include "datasets/layer_dataset.h"
 #include "datasets/object_support.h"
-#include "datasets/raster_dataset_object.h"
+#include "rasters/datasets/raster_dataset_object.h"
 #include "datasets/store_handle.h"
 #include "datasets/text_out.h"
 #include "datasets/workspace_object.h"
+#include "rasters/raster_store.h"
 
 #include <vector>
 
@@ -26,8 +27,7 @@ HRESULT open_existing(const std::filesystem::path& path, const std::string& text
         return open_workspace(open_store(path, store_kind::sqlite), text, IID_IUnknown,
                               reinterpret_cast<void**>(out));
     if (!is_raster_file(path)) return S_FALSE;
-    return open_raster_dataset(open_store(path, store_kind::raster_file), IID_IUnknown,
-                               reinterpret_cast<void**>(out));
+    return open_raster_dataset(raster_store::open_file(path), IID_IUnknown, reinterpret_cast<void**>(out));
 }
 
 // `inside` holds the elements below the store, outermost first:
@@ -56,6 +56,10 @@ HRESULT open_inside(const std::filesystem::path& store_path, const std::vector<s
     // Names are unique in a geodatabase, so a feature class inside a feature
     // dataset opens by its name alone too.
     if (store->find_layer(inside[0]) != nullptr) return open_layer_dataset(store, inside[0], IID_IUnknown, target);
+    if (gdb) {
+        if (auto raster = raster_store::open_gdb_raster(store_path, inside[0]))
+            return open_raster_dataset(std::move(raster), IID_IUnknown, target);
+    }
     return S_FALSE;
 }
 

@@ -123,6 +123,32 @@ GDALDataset& store_handle::for_update()
     return *dataset_;
 }
 
+void store_handle::close_update()
+{
+    if (kind_ != store_kind::raster_file || !updating_ || removed_ || dataset_ == nullptr) return;
+    gdal_quiet quiet;
+    CPLErrorReset();
+    GDALClose(GDALDataset::ToHandle(dataset_));
+    dataset_ = nullptr;
+    updating_ = false;
+    // Raster objects keep no band of a dataset between calls: the read-only
+    // datasets an earlier write replaced can go too.
+    for (GDALDataset* old : retired_) GDALClose(GDALDataset::ToHandle(old));
+    retired_.clear();
+    const bool failed = CPLGetLastErrorType() >= CE_Failure;
+    const std::string failure = quiet.message("cannot write " + path_.string());
+    dataset_ = open_gdal(path_, kind_, false);
+    if (dataset_ == nullptr) {
+        dataset_ = open_gdal(path_, kind_, true);
+        updating_ = dataset_ != nullptr;
+    }
+    if (dataset_ == nullptr) {
+        removed_ = true;
+        throw std::runtime_error(quiet.message("cannot reopen " + path_.string()));
+    }
+    if (failed) throw std::runtime_error(failure);
+}
+
 void store_handle::hold_rows()
 {
     if (kind_ != store_kind::sqlite || in_transaction_) return;
@@ -313,7 +339,7 @@ std::shared_ptr<store_handle> open_store(const std::filesystem::path& path, stor
         gdal_quiet quiet;
         // Read-only first, even where the store may be written: GDAL reads
         // faster so, and the first write reopens it for update (for_update).
-        may_write = kind != store_kind::raster_file && may_write_path(path);
+        may_write = may_write_path(path);
         dataset = open_gdal(path, kind, false);
         if (dataset == nullptr && may_write) {
             // GDAL opens a GeoPackage without tables only for update.

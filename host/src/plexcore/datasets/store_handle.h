@@ -75,6 +75,11 @@ public:
     // std::runtime_error with GDAL's text when the store cannot be written.
     GDALDataset& for_update();
 
+    // Raster files: closes the update-mode dataset, so that every driver
+    // writes what it holds back, and continues read-only on the file as it
+    // now is (the next write reopens it for update).
+    void close_update();
+
     // Rows per transaction of buffered inserts (workspace_setting).
     long rows_per_commit() const { return rows_per_commit_; }
     void set_rows_per_commit(long rows) { rows_per_commit_ = rows; }

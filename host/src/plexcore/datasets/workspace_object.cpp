@@ -7,6 +7,8 @@
 #include "datasets/object_support.h"
 #include "datasets/property_set_object.h"
 #include "datasets/text_out.h"
+#include "rasters/raster_creation.h"
+#include "rasters/raster_store.h"
 
 #include "stelmar/dataset.h"
 #include "stelmar/feature_class.h"
@@ -42,7 +44,8 @@ protected:
 class workspace_object final
     : public com_object<workspace_object, stelmar::dataset, stelmar::workspace, stelmar::gdb_release,
                         stelmar::feature_workspace, stelmar::workspace_edit, stelmar::workspace_setting,
-                        stelmar::workspace_properties>,
+                        stelmar::workspace_properties, stelmar::file_raster_workspace,
+                        stelmar::file_raster_workspace2, stelmar::gdb_raster_workspace>,
       public store_workspace {
 public:
     workspace_object(std::shared_ptr<store_handle> store, std::string catalog_path)
@@ -56,7 +59,11 @@ public:
     {
         // Release numbers are a file geodatabase's; folders make no tables.
         if ((riid == winc::iid_of<stelmar::gdb_release>() && store_->kind() != store_kind::file_gdb) ||
-            (riid == winc::iid_of<stelmar::feature_workspace>() && store_->kind() == store_kind::folder)) {
+            (riid == winc::iid_of<stelmar::feature_workspace>() && store_->kind() == store_kind::folder) ||
+            ((riid == winc::iid_of<stelmar::file_raster_workspace>() ||
+              riid == winc::iid_of<stelmar::file_raster_workspace2>()) &&
+             store_->kind() != store_kind::folder) ||
+            (riid == winc::iid_of<stelmar::gdb_raster_workspace>() && store_->kind() != store_kind::file_gdb)) {
             if (object != nullptr) *object = nullptr;
             return E_NOINTERFACE;
         }
@@ -183,6 +190,31 @@ public:
         return S_OK;
     }
 
+    // rasters: files in folders, rasters inside file geodatabases
+    HRESULT create_raster_dataset(BSTR name, BSTR format, stelmar::point* origin, LONG columns, LONG rows,
+                                  double cell_x, double cell_y, LONG bands, LONG pixel_type,
+                                  stelmar::spatial_reference* reference, VARIANT_BOOL,
+                                  stelmar::raster_dataset** made) override
+    {
+        return create_in_folder(store_->path(), name, format, origin, columns, rows, cell_x, cell_y, bands,
+                                pixel_type, reference, nullptr, made);
+    }
+    HRESULT create_raster_dataset(BSTR name, BSTR format, stelmar::point* origin, LONG columns, LONG rows,
+                                  double cell_x, double cell_y, LONG bands, LONG pixel_type,
+                                  stelmar::spatial_reference* reference, VARIANT_BOOL,
+                                  stelmar::storage_definition* storage, BSTR,
+                                  stelmar::raster_dataset** made) override
+    {
+        return create_in_folder(store_->path(), name, format, origin, columns, rows, cell_x, cell_y, bands,
+                                pixel_type, reference, storage, made);
+    }
+    HRESULT create_raster_dataset(BSTR name, LONG bands, LONG pixel_type, stelmar::storage_definition*, BSTR,
+                                  stelmar::raster_definition* definition, stelmar::geometry_def*,
+                                  stelmar::raster_dataset** made) override
+    {
+        return create_in_gdb(store_->path(), name, bands, pixel_type, definition, made);
+    }
+
 private:
     // Feature datasets, then the feature classes and tables outside them.
     std::vector<named_type> store_children() const
@@ -201,8 +233,12 @@ private:
                 .push_back({name, has_geometry ? stelmar::dataset_type::feature_class : stelmar::dataset_type::table});
         }
         const auto by_name = [](const named_type& a, const named_type& b) { return name_before(a.name, b.name); };
+        std::vector<named_type> rasters;
+        if (store_->kind() == store_kind::file_gdb)
+            for (std::string& name : gdb_raster_names(store_->path()))
+                rasters.push_back({std::move(name), stelmar::dataset_type::raster_dataset});
         std::vector<named_type> all;
-        for (auto* group : {&feature_datasets, &feature_classes, &tables}) {
+        for (auto* group : {&feature_datasets, &feature_classes, &tables, &rasters}) {
             std::ranges::sort(*group, by_name);
             all.insert(all.end(), group->begin(), group->end());
         }

@@ -88,6 +88,17 @@ class image_raster_object final : public com_object<image_raster_object, stelmar
 public:
     explicit image_raster_object(IUnknown* dataset) : dataset_(dataset) {}
     HRESULT get_raster_dataset(IUnknown** dataset) override { return hand_out(dataset_, dataset); }
+    // An image layer shows its dataset as it is: no colour map or table of
+    // its own.
+    HRESULT get_colormap(stelmar::colormap** colors) override { return hand_out(CComPtr<stelmar::colormap>(), colors); }
+    HRESULT put_colormap(stelmar::colormap*) override
+    {
+        return report_failure(E_NOTIMPL, u"an image layer's raster takes no colour map");
+    }
+    HRESULT get_attribute_table(stelmar::table** table) override
+    {
+        return hand_out(CComPtr<stelmar::table>(), table);
+    }
 
 private:
     CComPtr<IUnknown> dataset_;

@@ -1,15 +1,17 @@
-// Raster files opened by path.
+// Raster datasets: raster files and the rasters of file geodatabases.
 #pragma once
 
-#include "datasets/store_handle.h"
+#include "rasters/raster_store.h"
 
 #include "winc/unknown.h"
 
 #include <memory>
 
+class GDALDataset;
+
 namespace host {
 
-HRESULT open_raster_dataset(std::shared_ptr<store_handle> store, REFIID riid, void** out);
+HRESULT open_raster_dataset(std::shared_ptr<raster_store> store, REFIID riid, void** out);
 
 // The raster's extent from its geotransform (pixel space without one).
 struct raster_extent {

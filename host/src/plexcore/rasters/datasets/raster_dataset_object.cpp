@@ -1,0 +1,252 @@
+#include "rasters/datasets/raster_dataset_object.h"
+
+#include "com_object.h"
+#include "datasets/defined_srs.h"
+#include "datasets/gdal_errors.h"
+#include "datasets/layer_dataset.h"
+#include "datasets/object_support.h"
+#include "datasets/text_out.h"
+#include "rasters/band_object.h"
+#include "rasters/colormap_object.h"
+#include "rasters/pixel_types.h"
+#include "rasters/raster_view.h"
+
+#include "stelmar/dataset.h"
+#include "stelmar/raster_dataset.h"
+
+#include <cpl_string.h>
+#include <gdal_priv.h>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <stdexcept>
+
+namespace host {
+
+raster_extent extent_of(GDALDataset& raster)
+{
+    double t[6] = {0, 1, 0, 0, 0, 1};
+    if (raster.GetGeoTransform(t) != CE_None) {
+        t[0] = 0, t[1] = 1, t[2] = 0, t[3] = 0, t[4] = 0, t[5] = 1;
+    }
+    const double w = raster.GetRasterXSize(), h = raster.GetRasterYSize();
+    const double xs[] = {t[0], t[0] + w * t[1], t[0] + h * t[2], t[0] + w * t[1] + h * t[2]};
+    const double ys[] = {t[3], t[3] + w * t[4], t[3] + h * t[5], t[3] + w * t[4] + h * t[5]};
+    return {*std::ranges::min_element(xs), *std::ranges::min_element(ys), *std::ranges::max_element(xs),
+            *std::ranges::max_element(ys)};
+}
+
+namespace {
+
+// The median of a band's valid cells, every `skip`-th column and row.
+double median_of(GDALRasterBand& band, int skip)
+{
+    const int columns = (band.GetXSize() + skip - 1) / skip, rows = (band.GetYSize() + skip - 1) / skip;
+    std::vector<double> cells(std::size_t(columns) * rows);
+    if (band.RasterIO(GF_Read, 0, 0, band.GetXSize(), band.GetYSize(), cells.data(), columns, rows, GDT_Float64, 0, 0,
+                      nullptr) != CE_None)
+        throw std::runtime_error("cannot read the cells");
+    int has = 0;
+    const double nodata = band.GetNoDataValue(&has);
+    std::erase_if(cells, [&](double v) { return std::isnan(v) || (has && v == nodata); });
+    if (cells.empty()) return std::nan("");
+    const auto middle = cells.begin() + cells.size() / 2;
+    std::nth_element(cells.begin(), middle, cells.end());
+    return *middle;
+}
+
+class raster_dataset_object final
+    : public com_object<raster_dataset_object, stelmar::dataset, stelmar::geodataset, stelmar::raster_dataset,
+                        stelmar::metadata, stelmar::raster_band_collection, stelmar::raster_dataset_colormap,
+                        stelmar::raster_statistics, stelmar::raster_pyramids> {
+public:
+    explicit raster_dataset_object(std::shared_ptr<raster_store> store) : store_(std::move(store)) {}
+
+    HRESULT QueryInterface(REFIID riid, void** object) override
+    {
+        if (riid == winc::iid_of<stelmar::metadata>() &&
+            (store_->removed() || store_->pending() || CSLCount(store_->gdal().GetMetadata()) == 0)) {
+            if (object != nullptr) *object = nullptr;
+            return E_NOINTERFACE;
+        }
+        return com_object::QueryInterface(riid, object);
+    }
+
+    HRESULT get_type(LONG* type) override { return put_long(stelmar::dataset_type::raster_dataset, type); }
+    HRESULT get_name(BSTR* name) override { return put_utf8(store_->name(), name); }
+
+    HRESULT get_can_delete(VARIANT_BOOL* can_delete) override
+    {
+        if (can_delete == nullptr) return E_POINTER;
+        return put_bool(!store_->removed() && !store_->pending() && folder_writable(), can_delete);
+    }
+
+    HRESULT delete_dataset() override
+    {
+        return guarded([&] {
+            store_->gdal();
+            if (!folder_writable())
+                return report_failure(E_ACCESSDENIED, "cannot delete " + store_->catalog_path().string() +
+                                                          ": its folder is read-only");
+            store_->remove();
+            return S_OK;
+        });
+    }
+
+    HRESULT get_property_set(stelmar::property_set** properties) override { return empty_properties(properties); }
+
+    HRESULT get_spatial_reference(stelmar::spatial_reference** reference) override
+    {
+        if (reference == nullptr) return E_POINTER;
+        *reference = nullptr;
+        return guarded([&] { return reference_for(srs(), reference); });
+    }
+
+    HRESULT get_extent(stelmar::envelope** extent) override
+    {
+        if (extent == nullptr) return E_POINTER;
+        *extent = nullptr;
+        return guarded([&] {
+            CComPtr<stelmar::spatial_reference> reference;
+            const HRESULT hr = reference_for(srs(), &reference);
+            if (FAILED(hr)) return hr;
+            return make_grid_envelope(grid(), reference, extent);
+        });
+    }
+
+    HRESULT get_metadata(stelmar::property_set** items) override
+    {
+        return guarded([&] { return metadata_items(store_->gdal().GetMetadata(), items); });
+    }
+
+    // A raster over no band yet, on the dataset's grid.
+    HRESULT create_raster(stelmar::raster** made) override
+    {
+        return guarded([&] {
+            raster_view view;
+            view.grid = grid();
+            view.extent_put = !store_->pending();
+            const HRESULT hr = reference_for(srs(), &view.reference);
+            if (FAILED(hr)) return hr;
+            view.dataset = this;
+            return make_raster(std::move(view), winc::iid_of<stelmar::raster>(), reinterpret_cast<void**>(made));
+        });
+    }
+
+    // bands
+    HRESULT get_count(LONG* count) override
+    {
+        return guarded([&] { return put_long(store_->band_count(), count); });
+    }
+    HRESULT get_item(LONG index, stelmar::raster_band** band) override
+    {
+        if (band == nullptr) return E_POINTER;
+        *band = nullptr;
+        return guarded([&] {
+            const int count = store_->band_count();
+            if (index < 0 || index >= count) return index_outside("band", index, std::size_t(count));
+            return make_band({store_, int(index) + 1, this}, band);
+        });
+    }
+    HRESULT append(stelmar::raster_band*) override
+    {
+        return report_failure(E_NOTIMPL, u"a raster dataset keeps the bands it was made with");
+    }
+
+    HRESULT put_colormap(stelmar::colormap* colors) override
+    {
+        return guarded([&] {
+            auto table = color_table_of(colors);
+            if (!table) return report_failure(E_INVALIDARG, u"the colour map gives no colours");
+            GDALDataset& dataset = store_->for_update();
+            gdal_quiet quiet;
+            if (dataset.GetRasterCount() < 1 || dataset.GetRasterBand(1)->SetColorTable(&*table) != CE_None)
+                return report_failure(E_FAIL, quiet.message("cannot store the colour map"));
+            store_->flush();
+            return S_OK;
+        });
+    }
+
+    HRESULT compute_statistics(LONG skip_factor) override
+    {
+        return guarded([&] {
+            const int skip = std::max<LONG>(skip_factor, 1);
+            GDALDataset& dataset = store_->for_update();
+            gdal_quiet quiet;
+            for (int b = 1; b <= dataset.GetRasterCount(); ++b) {
+                GDALRasterBand& band = *dataset.GetRasterBand(b);
+                double minimum = 0, maximum = 0, mean = 0, deviation = 0;
+                if (band.ComputeStatistics(skip > 1, &minimum, &maximum, &mean, &deviation, nullptr, nullptr) !=
+                    CE_None)
+                    return report_failure(E_FAIL, quiet.message("cannot compute statistics"));
+                band.SetMetadataItem("STATISTICS_MEDIAN", CPLSPrintf("%.17g", median_of(band, skip)));
+                band.SetMetadataItem("STATISTICS_SKIPFACTORX", CPLSPrintf("%d", skip));
+                band.SetMetadataItem("STATISTICS_SKIPFACTORY", CPLSPrintf("%d", skip));
+            }
+            store_->flush();
+            return S_OK;
+        });
+    }
+
+    HRESULT get_present(VARIANT_BOOL* present) override
+    {
+        return guarded([&] { return put_bool(levels() > 0, present); });
+    }
+    HRESULT get_levels(LONG* count) override
+    {
+        return guarded([&] { return put_long(levels(), count); });
+    }
+    HRESULT build_pyramids(LONG every_level, LONG resampling) override
+    {
+        return guarded([&] {
+            GDALDataset& dataset = store_->for_update();
+            const int largest = std::max(dataset.GetRasterXSize(), dataset.GetRasterYSize());
+            std::vector<int> factors;
+            for (int factor = 2;; factor *= 2) {
+                factors.push_back(factor);
+                if (every_level == 0 || largest / factor <= 256 || factor > (1 << 20)) break;
+            }
+            gdal_quiet quiet;
+            if (dataset.BuildOverviews(overview_resampling(resampling), int(factors.size()), factors.data(), 0,
+                                       nullptr, nullptr, nullptr) != CE_None)
+                return report_failure(E_FAIL, quiet.message("cannot build pyramids"));
+            store_->flush();
+            return S_OK;
+        });
+    }
+
+private:
+    raster_grid grid() const { return store_->pending() ? raster_grid{} : grid_of(store_->gdal()); }
+
+    const OGRSpatialReference* srs() const
+    {
+        if (const pending_raster* plan = store_->plan()) return plan->srs ? &*plan->srs : nullptr;
+        return defined_srs(store_->gdal().GetSpatialRef());
+    }
+
+    LONG levels() const
+    {
+        if (store_->pending() || store_->band_count() < 1) return 0;
+        return store_->band(1).GetOverviewCount();
+    }
+
+    bool folder_writable() const
+    {
+        std::filesystem::path folder = store_->file().parent_path();
+        if (folder.empty()) folder = ".";
+        return ::access(folder.c_str(), W_OK) == 0;
+    }
+
+    std::shared_ptr<raster_store> store_;
+};
+
+} // namespace
+
+HRESULT open_raster_dataset(std::shared_ptr<raster_store> store, REFIID riid, void** out)
+{
+    return raster_dataset_object::create_instance(riid, out, std::move(store));
+}
+
+} // namespace host
