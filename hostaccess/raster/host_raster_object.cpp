@@ -8,6 +8,7 @@
 
 #include "stelmar/class_ids.h"
 #include "stelmar/colormap_access.h"
+#include "stelmar/envelope.h"
 #include "stelmar/fields.h"
 #include "stelmar/query.h"
 #include "stelmar/raster_band.h"

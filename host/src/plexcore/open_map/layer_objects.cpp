@@ -7,6 +7,7 @@
 #include "stelmar/colormap_access.h"
 #include "stelmar/feature_class.h"
 #include "stelmar/query.h"
+#include "stelmar/table.h"
 
 #include <mutex>
 
