@@ -1,16 +1,13 @@
 // tessellon, the stand-in host application: R runs inside it for script
 // tools and a console, as it does inside the host.
+#include "free_threaded_worker.h"
 #include "host_signals.h"
 #include "subcommands.h"
 
 #include "winc/com.h"
 
-#include <condition_variable>
 #include <cstdio>
-#include <future>
-#include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace {
@@ -23,24 +20,6 @@ int usage()
     return 64;
 }
 
-// The host keeps one thread in the multithreaded apartment, so that objects
-// can be created from threads that joined no apartment (the R thread).
-// It has joined before the command runs.
-void start_free_threaded_worker()
-{
-    std::promise<void> joined;
-    std::future<void> joined_yet = joined.get_future();
-    std::thread([joined = std::move(joined)]() mutable {
-        CoInitializeEx(nullptr, COINIT_MULTITHREADED);
-        joined.set_value();
-        std::mutex m;
-        std::condition_variable never;
-        std::unique_lock lock(m);
-        never.wait(lock, [] { return false; });
-    }).detach();
-    joined_yet.wait();
-}
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -51,7 +30,7 @@ int main(int argc, char** argv)
     for (const tessellon::subcommand& command : tessellon::subcommands()) {
         if (command.name != name) continue;
         CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
-        start_free_threaded_worker();
+        tessellon::start_free_threaded_worker();
         tessellon::catch_interrupts();
         return command.run(arguments);
     }

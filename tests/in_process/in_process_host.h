@@ -4,6 +4,7 @@
 // starts once per process, so each test is a process of its own.
 #pragma once
 
+#include "free_threaded_worker.h"
 #include "host_object_layout.h"
 #include "stelmar/class_ids.h"
 #include "stelmar/gp_parameters.h"
@@ -162,24 +163,11 @@ private:
     std::filesystem::path path_;
 };
 
-// As tessellon does, the host keeps a thread in the multithreaded apartment,
-// so that threads that joined no apartment (R's) can create objects.
+// As tessellon does, the test host keeps a free-threaded worker.
 inline void keep_a_free_threaded_worker()
 {
     static std::once_flag started;
-    std::call_once(started, [] {
-        std::promise<void> joined;
-        std::future<void> joined_yet = joined.get_future();
-        std::thread([joined = std::move(joined)]() mutable {
-            CoInitializeEx(nullptr, COINIT_MULTITHREADED);
-            joined.set_value();
-            std::mutex m;
-            std::condition_variable never;
-            std::unique_lock lock(m);
-            never.wait(lock, [] { return false; });
-        }).detach();
-        joined_yet.wait();
-    });
+    std::call_once(started, tessellon::start_free_threaded_worker);
 }
 
 // The host's side once R runs: the connected host and its runner.
