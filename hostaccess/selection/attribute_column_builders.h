@@ -17,10 +17,12 @@ public:
 protected:
     using column_builder::column_builder;
 
+    bool grow_buffers(size_t capacity) noexcept final { return grow_rows(items_, capacity); }
+
     // Appends one converted item; false when the array cannot grow.
     bool push(Item item) noexcept
     {
-        if (!make_room([this](size_t capacity) { return grow_rows(items_, capacity); })) return false;
+        if (!make_room()) return false;
         items_[count_++] = item;
         return true;
     }

@@ -38,6 +38,14 @@ public:
     // builder still holds.
     virtual ~column_builder() = default;
 
+    // Sizes the buffers for `rows` rows ahead of the first append, when the
+    // reader knows how many will come; more rows still grow by the usual rule.
+    // A reservation that cannot be made is dropped: reading goes on growing.
+    void reserve(size_t rows) noexcept
+    {
+        if (rows > capacity_ && rows <= max_column_rows && grow_buffers(rows)) capacity_ = rows;
+    }
+
     int32_t kind() const noexcept { return kind_; }
     const wide_string& name() const noexcept { return name_; }
     size_t count() const noexcept { return count_; }
@@ -46,15 +54,18 @@ public:
 protected:
     column_builder(wide_string name, int32_t kind) : name_(std::move(name)), kind_(kind) {}
 
-    // Makes room for one more row. grow_all(capacity) reallocates every row
-    // buffer, in order, through grow_rows; the new capacity is kept only when
-    // all of them grew (those that did keep their new blocks either way).
-    template <class GrowAll>
-    bool make_room(GrowAll&& grow_all) noexcept
+    // Reallocates every row buffer, in order, through grow_rows to hold
+    // `capacity` rows; false when one of them could not grow (those that did
+    // keep their new blocks either way).
+    virtual bool grow_buffers(size_t capacity) noexcept = 0;
+
+    // Makes room for one more row; the new capacity is kept only when every
+    // buffer grew.
+    bool make_room() noexcept
     {
         if (count_ < capacity_) return true;
         const size_t next = next_capacity(capacity_);
-        if (next == 0 || !grow_all(next)) return false;
+        if (next == 0 || !grow_buffers(next)) return false;
         capacity_ = next;
         return true;
     }

@@ -53,7 +53,7 @@ point_column_builder::~point_column_builder()
     CoTaskMemFree(m_);
 }
 
-bool point_column_builder::grow(size_t capacity) noexcept
+bool point_column_builder::grow_buffers(size_t capacity) noexcept
 {
     // Each buffer keeps the block its reallocation returned even when a later
     // one fails; only the capacity stays behind.
@@ -63,7 +63,7 @@ bool point_column_builder::grow(size_t capacity) noexcept
 
 bool point_column_builder::append(VARIANT& value)
 {
-    if (!make_room([this](size_t capacity) { return grow(capacity); })) return false;
+    if (!make_room()) return false;
     double x = missing_coordinate(), y = x, z = x, m = x;
     if (CComPtr<stelmar::geometry> shape = present_geometry(value)) {
         project(shape);
@@ -117,11 +117,6 @@ geometry_row_builder::~geometry_row_builder()
 {
     for (size_t i = 0; i < count_; ++i) PropVariantClear(&rows_[i]);
     CoTaskMemFree(rows_);
-}
-
-bool geometry_row_builder::make_row_room() noexcept
-{
-    return make_room([this](size_t capacity) { return grow_rows(rows_, capacity); });
 }
 
 PROPVARIANT geometry_row_builder::take_rows() noexcept

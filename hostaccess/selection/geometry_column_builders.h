@@ -54,7 +54,7 @@ public:
     column_record* finish() override;
 
 private:
-    bool grow(size_t capacity) noexcept;
+    bool grow_buffers(size_t capacity) noexcept override;
     double* x_ = nullptr;
     double* y_ = nullptr;
     double* z_ = nullptr;
@@ -68,8 +68,9 @@ public:
 
 protected:
     using geometry_column_builder::geometry_column_builder;
+    bool grow_buffers(size_t capacity) noexcept final { return grow_rows(rows_, capacity); }
     // Makes room for one row; false when the rows cannot grow.
-    bool make_row_room() noexcept;
+    bool make_row_room() noexcept { return make_room(); }
     // Appends a row into the room made; the column owns it from then on.
     void push(const PROPVARIANT& row) noexcept { rows_[count_++] = row; }
     // The rows as VT_VECTOR|VT_VARIANT; the builder forgets them.

@@ -121,7 +121,8 @@ wide_string not_found_text(const std::vector<wide_string>& names)
 } // namespace
 
 std::vector<column_record*> read_cursor_columns(stelmar::cursor* rows, const std::vector<wide_string>& fields,
-                                                const sr_spec& sr, bool densify, int geometry_format)
+                                                const sr_spec& sr, bool densify, int geometry_format,
+                                                size_t expected_rows)
 {
     if (!rows) return {};
     CComPtr<stelmar::fields> collection;
@@ -135,6 +136,7 @@ std::vector<column_record*> read_cursor_columns(stelmar::cursor* rows, const std
         set_error_info(not_found_text(missing).c_str());
         return {};
     }
+    for (column_reader& reader : readers) reader.builder->reserve(expected_rows);
     if (!read_rows(rows, readers)) return {};
 
     std::vector<column_record_ptr> records;

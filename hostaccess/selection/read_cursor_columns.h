@@ -7,6 +7,7 @@
 #include "sr_spec.h"
 #include "wide_string.h"
 
+#include <cstddef>
 #include <vector>
 
 namespace stelmar {
@@ -31,7 +32,9 @@ namespace tess {
 // some are not in the cursor, the result is empty and the error text names
 // them ("field 'x' not found"). The cursor is borrowed. Throws what the
 // builders and records throw (std::bad_alloc), having freed everything.
+// `expected_rows`, when known, sizes the columns before the first row.
 std::vector<column_record*> read_cursor_columns(stelmar::cursor* rows, const std::vector<wide_string>& fields,
-                                                const sr_spec& sr, bool densify, int geometry_format);
+                                                const sr_spec& sr, bool densify, int geometry_format,
+                                                size_t expected_rows = 0);
 
 } // namespace tess

@@ -11,6 +11,7 @@
 #include "stelmar/geoprocessing_utilities.h"
 #include "stelmar/mosaic_dataset.h"
 #include "stelmar/query.h"
+#include "stelmar/row_count.h"
 #include "stelmar/table.h"
 #include "winc/atl.h"
 
@@ -86,6 +87,16 @@ bool layer_selection_of(IUnknown* opened, stelmar::table* table, CComPtr<stelmar
     return true;
 }
 
+// The rows a search without a where clause or selection will give, when the
+// host knows it without reading them; 0 otherwise.
+size_t rows_of_table(stelmar::table* table)
+{
+    CComQIPtr<stelmar::row_count> counting(table);
+    LONG count = -1;
+    if (!counting || counting->get_row_count(&count) != S_OK || count < 0) return 0;
+    return static_cast<size_t>(count);
+}
+
 } // namespace
 
 std::vector<column_record*> select_rows(dataset_object& object, const std::vector<wide_string>& fields,
@@ -105,11 +116,13 @@ std::vector<column_record*> select_rows(dataset_object& object, const std::vecto
     CComPtr<stelmar::selection_set> selection;
     if (selected && !layer_selection_of(host_object.opened(), table, selection)) return {};
 
+    // Asked before the search, so that counting does not meet an open read.
+    const size_t expected = where_clause.empty() && !selection ? rows_of_table(table) : 0;
     CComPtr<stelmar::cursor> rows;
     const HRESULT searched = selection ? selection->search(filter, VARIANT_TRUE, &rows)
                                        : table->search(filter, VARIANT_TRUE, &rows);
     if (searched != S_OK || !rows) return {};
-    return read_cursor_columns(rows, fields, sr, densify, geometry_format);
+    return read_cursor_columns(rows, fields, sr, densify, geometry_format, expected);
 }
 
 } // namespace tess

@@ -171,6 +171,22 @@ TEST_P(query_cursor, the_where_clause_picks_the_rows)
     }
 }
 
+TEST_P(query_cursor, the_row_count_is_every_row_whatever_a_cursor_filters)
+{
+    CComQIPtr<stelmar::table> table = typed_table();
+    CComQIPtr<stelmar::row_count> counting(table);
+    ASSERT_TRUE(counting);
+    LONG count = 0;
+    ASSERT_EQ(counting->get_row_count(&count), S_OK) << error_text();
+    EXPECT_EQ(count, 5);
+    // A cursor still reading with its clause does not change the answer.
+    CComPtr<stelmar::cursor> rows = search(table, make_filter(u"whole", u"whole IS NULL"));
+    ASSERT_EQ(counting->get_row_count(&count), S_OK) << error_text();
+    EXPECT_EQ(count, 5);
+    EXPECT_EQ(ids_of(read_rows(rows)), std::vector<LONG>{3});
+    EXPECT_EQ(counting->get_row_count(nullptr), E_POINTER);
+}
+
 TEST_P(query_cursor, a_rejected_where_clause_fails_the_search_with_the_drivers_reason)
 {
     CComQIPtr<stelmar::table> table = typed_table();

@@ -39,6 +39,7 @@
 #include "stelmar/query.h"
 #include "stelmar/raster_dataset.h"
 #include "stelmar/table.h"
+#include "stelmar/row_count.h"
 #include "stelmar/workspace.h"
 #include "stelmar/workspace_edit.h"
 #include "stelmar/workspace_factory.h"

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <string>
 #include <vector>
 
 namespace tess {
@@ -69,6 +70,46 @@ TEST(buffer_growth, builder_capacity_follows_the_rule_across_both_boundaries)
     const std::vector<int32_t> values = ints_of(record->data);
     ASSERT_EQ(values.size(), 16385u);
     for (int32_t i = 0; i < 16385; ++i) ASSERT_EQ(values[static_cast<size_t>(i)], i);
+}
+
+// A reservation only changes when the buffers grow: the records are the same
+// whether it is short of the rows (growth resumes from it), exact or beyond.
+TEST(buffer_growth, reserved_builders_give_the_records_of_grown_ones)
+{
+    constexpr int rows = 8200; // past the doubling boundary
+    const auto value_of = [](int i) {
+        CComVariant value;
+        if (i % 7 == 3) value.vt = VT_NULL;
+        else if (i % 2) value = i * 0.5;
+        else value = std::to_string(i).c_str();
+        return value;
+    };
+    const auto fill = [&](column_builder& builder, size_t reserved) {
+        builder.reserve(reserved);
+        EXPECT_EQ(builder.capacity(), reserved);
+        for (int i = 0; i < rows; ++i) {
+            CComVariant value = value_of(i);
+            EXPECT_TRUE(builder.append(value));
+        }
+        return column_record_ptr(builder.finish());
+    };
+    const size_t reservations[] = {0, 100, rows, rows + 5};
+    for (size_t reserved : reservations) {
+        SCOPED_TRACE(reserved);
+        int_column_builder ints(u"i"), ints_grown(u"i");
+        EXPECT_EQ(ints_of(fill(ints, reserved)->data), ints_of(fill(ints_grown, 0)->data));
+        for (int32_t kind : {column_kind::real, column_kind::date}) {
+            double_column_builder reals(u"r", kind), reals_grown(u"r", kind);
+            const std::vector<double> real_values = doubles_of(fill(reals, reserved)->data);
+            const std::vector<double> grown_values = doubles_of(fill(reals_grown, 0)->data);
+            ASSERT_EQ(real_values.size(), size_t(rows));
+            ASSERT_EQ(grown_values.size(), size_t(rows));
+            for (size_t i = 0; i < real_values.size(); ++i)
+                ASSERT_EQ(bits_of(real_values[i]), bits_of(grown_values[i])) << i;
+        }
+        string_column_builder texts(u"s"), texts_grown(u"s");
+        EXPECT_EQ(strings_of(fill(texts, reserved)->data), strings_of(fill(texts_grown, 0)->data));
+    }
 }
 
 TEST(buffer_growth, failed_growth_appends_nothing_and_keeps_earlier_rows)

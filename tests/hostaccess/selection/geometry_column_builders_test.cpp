@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace tess {
@@ -298,6 +299,65 @@ TEST(json_column_builder, without_the_hosts_json_classes_every_row_is_null)
     ASSERT_EQ(rows.size(), 2u);
     EXPECT_EQ(rows[0]->vt, VT_NULL);
     EXPECT_EQ(rows[1]->vt, VT_NULL);
+}
+
+// A reservation short of the rows, exact or beyond gives the records that
+// growth alone gives, missing rows included.
+TEST(geometry_column_builders, reserved_builders_give_the_records_of_grown_ones)
+{
+    constexpr int rows = 40; // past a doubling step after a short reservation
+    const auto fill = [&](column_builder& builder, size_t reserved) {
+        builder.reserve(reserved);
+        for (int i = 0; i < rows; ++i) {
+            if (i % 5 == 2) {
+                append_value(builder, null_value());
+                continue;
+            }
+            fake_geometry shape;
+            shape.x = i, shape.y = -i, shape.z = i * 10, shape.m = i * 100;
+            shape.wkb_bytes.push_back(BYTE(i));
+            shape.shape_bytes.push_back(BYTE(i));
+            append_geometry(builder, shape);
+        }
+        return column_record_ptr(builder.finish());
+    };
+    // Point parts as bit patterns (NaN is the missing value), or the byte
+    // rows of the other encodings.
+    const auto contents = [](const column_record& record) {
+        std::vector<std::vector<uint64_t>> values;
+        const std::vector<const PROPVARIANT*> parts = elements_of(record.data);
+        const bool coordinates = !parts.empty() && parts[0]->vt == (VT_VECTOR | VT_R8);
+        for (const PROPVARIANT* part : coordinates ? parts : geometry_rows(record)) {
+            if (part->vt == (VT_VECTOR | VT_R8)) {
+                std::vector<uint64_t>& bits = values.emplace_back();
+                for (double value : doubles_of(*part)) bits.push_back(bits_of(value));
+                continue;
+            }
+            const std::vector<uint8_t> bytes = part->vt == VT_NULL ? std::vector<uint8_t>{} : bytes_of(*part);
+            values.emplace_back(bytes.begin(), bytes.end());
+        }
+        return values;
+    };
+    const auto builder_of = [](int which) -> std::unique_ptr<column_builder> {
+        switch (which) {
+        case 0: return std::make_unique<point_column_builder>(u"Shape", true, true, nullptr);
+        case 1: return std::make_unique<point_column_builder>(u"Shape", false, true, nullptr);
+        case 2: return std::make_unique<wkb_column_builder>(u"Shape", 5, false, false, nullptr, false);
+        default: return std::make_unique<shape_buffer_column_builder>(u"Shape", 6, true, false, nullptr, false);
+        }
+    };
+    for (int which = 0; which < 4; ++which) {
+        for (size_t reserved : {size_t(3), size_t(rows), size_t(rows + 9)}) {
+            SCOPED_TRACE(std::to_string(which) + " reserved " + std::to_string(reserved));
+            std::unique_ptr<column_builder> reserving = builder_of(which), growing = builder_of(which);
+            const column_record_ptr made = fill(*reserving, reserved);
+            const column_record_ptr grown = fill(*growing, 0);
+            EXPECT_EQ(part_names(*made), part_names(*grown));
+            const auto values = contents(*made);
+            EXPECT_FALSE(values.empty());
+            EXPECT_EQ(values, contents(*grown));
+        }
+    }
 }
 
 TEST(geometry_column_builders, no_rows_give_empty_vectors_in_the_records_shape)

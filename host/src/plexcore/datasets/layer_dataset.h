@@ -81,6 +81,9 @@ HRESULT layer_search(const layer_ref& ref, stelmar::query_filter* filter, VARIAN
                      stelmar::cursor** rows);
 HRESULT layer_select(const layer_ref& ref, stelmar::query_filter* filter, LONG kind, LONG option,
                      IUnknown* workspace, stelmar::selection_set** selection);
+// The layer's feature count when the driver has it at hand (S_OK), else
+// S_FALSE + -1.
+HRESULT layer_row_count(const layer_ref& ref, LONG* count);
 // Writing rows (stelmar::table::insert and create_row_buffer).
 HRESULT layer_insert(const layer_ref& ref, VARIANT_BOOL buffered, stelmar::insert_cursor** rows);
 HRESULT layer_create_row_buffer(const layer_ref& ref, stelmar::row_buffer** buffer);

@@ -11,14 +11,15 @@
 
 #include "stelmar/dataset.h"
 #include "stelmar/property_set.h"
+#include "stelmar/row_count.h"
 #include "stelmar/table.h"
 
 namespace host {
 
 template <class Derived, class... Roles>
-class layer_object : public com_object<Derived, stelmar::dataset, stelmar::table, stelmar::metadata, Roles...>,
+class layer_object : public com_object<Derived, stelmar::dataset, stelmar::table, stelmar::row_count, stelmar::metadata, Roles...>,
                      public ogr_table {
-    using base = com_object<Derived, stelmar::dataset, stelmar::table, stelmar::metadata, Roles...>;
+    using base = com_object<Derived, stelmar::dataset, stelmar::table, stelmar::row_count, stelmar::metadata, Roles...>;
 
 public:
     const layer_ref& source() const override { return ref_; }
@@ -67,6 +68,12 @@ public:
     HRESULT create_row_buffer(stelmar::row_buffer** buffer) override
     {
         return guarded([&] { return layer_create_row_buffer(ref_, buffer); });
+    }
+
+    // row count
+    HRESULT get_row_count(LONG* count) override
+    {
+        return guarded([&] { return layer_row_count(ref_, count); });
     }
 
     // metadata

@@ -1,5 +1,7 @@
 // Searching a layer's rows, and the selection sets of its ids.
 #include "datasets/cursor_object.h"
+#include "datasets/gdal_errors.h"
+#include "datasets/layer_claims.h"
 #include "datasets/layer_dataset.h"
 #include "datasets/query_spec.h"
 #include "datasets/feature_loop_reader.h"
@@ -13,6 +15,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <limits>
 
 namespace host {
 
@@ -85,6 +88,26 @@ HRESULT layer_select(const layer_ref& ref, stelmar::query_filter*, LONG kind, LO
                                              std::to_string(stelmar::selection_option::empty) + ")");
     ref.layer(); // fails for a deleted layer
     return make_selection_set(ref, selection);
+}
+
+HRESULT layer_row_count(const layer_ref& ref, LONG* count)
+{
+    if (count == nullptr) return E_POINTER;
+    *count = -1;
+    OGRLayer& layer = ref.layer();
+    // A reader's where clause must not narrow the count: the reader is
+    // suspended and sets its clause again when it reads on.
+    suspend_reader(&layer);
+    {
+        gdal_quiet quiet;
+        (void)layer.SetAttributeFilter(nullptr);
+    }
+    // Without a fast count the driver would read every feature to tell.
+    if (!layer.TestCapability(OLCFastFeatureCount)) return S_FALSE;
+    const GIntBig features = layer.GetFeatureCount(FALSE);
+    if (features < 0 || features > std::numeric_limits<LONG>::max()) return S_FALSE;
+    *count = LONG(features);
+    return S_OK;
 }
 
 } // namespace host
