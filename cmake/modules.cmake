@@ -24,3 +24,18 @@ function(tess_gtest target)
     DISCOVERY_TIMEOUT 60
     PROPERTIES ENVIRONMENT "${T_ENV}" TIMEOUT 120)
 endfunction()
+
+# Splits the sources listed in `var` into those both editions share (left in
+# `var`) and those of the editions' nuvex/ and dorrin/ folders (into
+# <var>_nuvex and <var>_dorrin).
+function(tess_split_editions var)
+  set(shared ${${var}})
+  set(nuvex ${shared})
+  set(dorrin ${shared})
+  list(FILTER nuvex INCLUDE REGEX "/nuvex/")
+  list(FILTER dorrin INCLUDE REGEX "/dorrin/")
+  list(FILTER shared EXCLUDE REGEX "/(nuvex|dorrin)/")
+  set(${var} ${shared} PARENT_SCOPE)
+  set(${var}_nuvex ${nuvex} PARENT_SCOPE)
+  set(${var}_dorrin ${dorrin} PARENT_SCOPE)
+endfunction()

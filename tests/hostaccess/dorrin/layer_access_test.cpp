@@ -58,56 +58,6 @@ public:
     bool valid = true;
 };
 
-// A settings array of one environment setting.
-class fake_settings final : public fake_com<stelmar::gp_array, stelmar::gp_environment_setting,
-                                            stelmar::gp_environment_holder, stelmar::gp_value> {
-public:
-    // gp_array
-    HRESULT get_count(LONG* count) override
-    {
-        *count = 1;
-        return S_OK;
-    }
-    HRESULT get_element(LONG, IUnknown** element) override { return give<IUnknown>(unknown(), element); }
-    // gp_environment_holder
-    HRESULT get_settings(stelmar::gp_array** settings) override
-    {
-        return give(static_cast<stelmar::gp_array*>(this), settings);
-    }
-    // gp_environment_setting
-    HRESULT get_name(BSTR* name) override
-    {
-        *name = copy_bstr(u"workspace");
-        return S_OK;
-    }
-    HRESULT get_value(stelmar::gp_value** value) override
-    {
-        return give(static_cast<stelmar::gp_value*>(this), value);
-    }
-    // gp_value: a value with no type, read as its text
-    HRESULT get_data_type(stelmar::gp_data_type** type) override
-    {
-        *type = nullptr;
-        return S_FALSE;
-    }
-    HRESULT get_is_empty(VARIANT_BOOL* empty) override
-    {
-        *empty = VARIANT_FALSE;
-        return S_OK;
-    }
-    HRESULT get_text(BSTR* text) override
-    {
-        *text = copy_bstr(u"/data/work.gdb");
-        return S_OK;
-    }
-    HRESULT set_empty() override { return E_NOTIMPL; }
-    HRESULT set_text(BSTR, IUnknown** answer) override
-    {
-        *answer = nullptr;
-        return E_NOTIMPL;
-    }
-};
-
 // A feature or raster layer value whose data source is a catalog path.
 class fake_layer_value final
     : public fake_com<stelmar::gp_value, stelmar::gp_layer_value, stelmar::gp_data_element> {
@@ -142,6 +92,33 @@ public:
         *path = copy_bstr(u"/data/a.gdb/roads");
         return S_OK;
     }
+};
+
+// A settings array of one environment setting, whose value is a layer value.
+class fake_settings final
+    : public fake_com<stelmar::gp_array, stelmar::gp_environment_setting, stelmar::gp_environment_holder> {
+public:
+    // gp_array
+    HRESULT get_count(LONG* count) override
+    {
+        *count = 1;
+        return S_OK;
+    }
+    HRESULT get_element(LONG, IUnknown** element) override { return give<IUnknown>(unknown(), element); }
+    // gp_environment_holder
+    HRESULT get_settings(stelmar::gp_array** settings) override
+    {
+        return give(static_cast<stelmar::gp_array*>(this), settings);
+    }
+    // gp_environment_setting
+    HRESULT get_name(BSTR* name) override
+    {
+        *name = copy_bstr(u"workspace");
+        return S_OK;
+    }
+    HRESULT get_value(stelmar::gp_value** value) override { return give(static_cast<stelmar::gp_value*>(held.p), value); }
+
+    fake_ptr<fake_layer_value> held = make<fake_layer_value>();
 };
 
 class fake_dorrin_raster_layer final

@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -136,6 +138,19 @@ TEST(dorrin_edition, callbacks_are_called_at_positions_0_1_4_and_5)
     EXPECT_EQ(host.messages, (std::vector<std::pair<std::u16string, int>>{{u"text", 2}}));
     EXPECT_EQ(host.positions, std::vector<int>{40});
     EXPECT_EQ(host.labels, std::vector<std::u16string>{u"step"});
+}
+
+// Loaded as R loads it, the library brings the Dorrin host-access library
+// from its own folder and answers to the Dorrin init routine's name.
+TEST(dorrin_edition, the_library_loads_sablon_beside_it_and_exports_its_init_routine)
+{
+    void* library = dlopen(NIMBREL_PATH, RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(library, nullptr) << dlerror();
+    EXPECT_NE(dlsym(library, "R_init_nimbrel"), nullptr);
+    EXPECT_NE(dlsym(library, "Rconnect"), nullptr);
+    EXPECT_EQ(dlsym(library, "R_init_nimbrel_nuvex"), nullptr);
+    EXPECT_NE(dlopen("sablon.so", RTLD_NOW | RTLD_NOLOAD), nullptr);
+    EXPECT_EQ(dlopen("sablon_nuvex.so", RTLD_NOW | RTLD_NOLOAD), nullptr);
 }
 
 } // namespace
