@@ -2,9 +2,9 @@
 
 #include "entry/boundary.h"
 #include "lists/variant_results.h"
-#include "portal/portal_host_version.h"
-#include "portal/read_portal_status.h"
-#include "portal/sign_in_to_portal.h"
+#include "portal/nuvex/portal_host_version.h"
+#include "portal/nuvex/read_portal_status.h"
+#include "portal/nuvex/sign_in_to_portal.h"
 
 namespace tess {
 
