@@ -25,17 +25,32 @@ function(tess_gtest target)
     PROPERTIES ENVIRONMENT "${T_ENV}" TIMEOUT 120)
 endfunction()
 
-# Splits the sources listed in `var` into those both editions share (left in
-# `var`) and those of the editions' nuvex/ and dorrin/ folders (into
-# <var>_nuvex and <var>_dorrin).
-function(tess_split_editions var)
-  set(shared ${${var}})
-  set(nuvex ${shared})
-  set(dorrin ${shared})
+# The object libraries of a library built in both editions, from `sources`:
+# <prefix>_objects holds what both share, <prefix>_nuvex_objects and
+# <prefix>_dorrin_objects the files of the nuvex/ and dorrin/ folders. Each
+# includes the calling folder and links LIBS; DEFINITIONS stay private.
+function(tess_edition_objects prefix)
+  cmake_parse_arguments(E "" "" "SOURCES;LIBS;DEFINITIONS" ${ARGN})
+  set(shared ${E_SOURCES})
+  set(nuvex ${E_SOURCES})
+  set(dorrin ${E_SOURCES})
+  list(FILTER shared EXCLUDE REGEX "/(nuvex|dorrin)/")
   list(FILTER nuvex INCLUDE REGEX "/nuvex/")
   list(FILTER dorrin INCLUDE REGEX "/dorrin/")
-  list(FILTER shared EXCLUDE REGEX "/(nuvex|dorrin)/")
-  set(${var} ${shared} PARENT_SCOPE)
-  set(${var}_nuvex ${nuvex} PARENT_SCOPE)
-  set(${var}_dorrin ${dorrin} PARENT_SCOPE)
+  foreach(part IN ITEMS shared nuvex dorrin)
+    if(part STREQUAL "shared")
+      set(target ${prefix}_objects)
+    else()
+      set(target ${prefix}_${part}_objects)
+    endif()
+    add_library(${target} OBJECT ${${part}})
+    target_include_directories(${target} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
+    target_link_libraries(${target} PUBLIC ${E_LIBS})
+    if(E_DEFINITIONS)
+      target_compile_definitions(${target} PRIVATE ${E_DEFINITIONS})
+    endif()
+    set_target_properties(${target} PROPERTIES
+      CXX_VISIBILITY_PRESET hidden
+      VISIBILITY_INLINES_HIDDEN ON)
+  endforeach()
 endfunction()
