@@ -9,6 +9,8 @@
 
 #include "dorrin_host_object_layout.h"
 
+#include "winc/loader.h"
+
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
@@ -149,8 +151,8 @@ TEST(dorrin_edition, the_library_loads_sablon_beside_it_and_exports_its_init_rou
     EXPECT_NE(dlsym(library, "R_init_nimbrel"), nullptr);
     EXPECT_NE(dlsym(library, "Rconnect"), nullptr);
     EXPECT_EQ(dlsym(library, "R_init_nimbrel_nuvex"), nullptr);
-    EXPECT_NE(dlopen("sablon.so", RTLD_NOW | RTLD_NOLOAD), nullptr);
-    EXPECT_EQ(dlopen("sablon_nuvex.so", RTLD_NOW | RTLD_NOLOAD), nullptr);
+    EXPECT_NE(GetModuleHandleW(u"sablon.so"), nullptr);
+    EXPECT_EQ(GetModuleHandleW(u"sablon_nuvex.so"), nullptr);
 }
 
 } // namespace
