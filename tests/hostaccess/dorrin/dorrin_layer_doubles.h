@@ -58,7 +58,8 @@ public:
     HRESULT get_definition_query(BSTR* out) override
     {
         ++query_reads;
-        *out = definition_query.empty() ? nullptr : copy_bstr(definition_query);
+        // An empty query comes as empty text, not as null.
+        *out = copy_bstr(definition_query);
         return S_OK;
     }
 
