@@ -24,3 +24,33 @@ function(tess_gtest target)
     DISCOVERY_TIMEOUT 60
     PROPERTIES ENVIRONMENT "${T_ENV}" TIMEOUT 120)
 endfunction()
+
+# The object libraries of a library built in both editions, from `sources`:
+# <prefix>_objects holds what both share, <prefix>_nuvex_objects and
+# <prefix>_dorrin_objects the files of the nuvex/ and dorrin/ folders. Each
+# includes the calling folder and links LIBS; DEFINITIONS stay private.
+function(tess_edition_objects prefix)
+  cmake_parse_arguments(E "" "" "SOURCES;LIBS;DEFINITIONS" ${ARGN})
+  set(shared ${E_SOURCES})
+  set(nuvex ${E_SOURCES})
+  set(dorrin ${E_SOURCES})
+  list(FILTER shared EXCLUDE REGEX "/(nuvex|dorrin)/")
+  list(FILTER nuvex INCLUDE REGEX "/nuvex/")
+  list(FILTER dorrin INCLUDE REGEX "/dorrin/")
+  foreach(part IN ITEMS shared nuvex dorrin)
+    if(part STREQUAL "shared")
+      set(target ${prefix}_objects)
+    else()
+      set(target ${prefix}_${part}_objects)
+    endif()
+    add_library(${target} OBJECT ${${part}})
+    target_include_directories(${target} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
+    target_link_libraries(${target} PUBLIC ${E_LIBS})
+    if(E_DEFINITIONS)
+      target_compile_definitions(${target} PRIVATE ${E_DEFINITIONS})
+    endif()
+    set_target_properties(${target} PROPERTIES
+      CXX_VISIBILITY_PRESET hidden
+      VISIBILITY_INLINES_HIDDEN ON)
+  endforeach()
+endfunction()

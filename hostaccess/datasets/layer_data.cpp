@@ -2,71 +2,20 @@
 
 #include "stelmar/colormap_access.h"
 #include "stelmar/feature_class.h"
-#include "stelmar/map_layers.h"
 #include "stelmar/raster_dataset.h"
 #include "stelmar/table.h"
 
 #include <memory>
 
 namespace tess {
-namespace {
 
-bool raster_of_image_layer(stelmar::image_layer* layer, CComPtr<stelmar::raster_dataset>& out)
+bool raster_dataset_of_raster(IUnknown* raster, CComPtr<stelmar::raster_dataset>& out)
 {
-    CComPtr<IUnknown> raster;
-    layer->get_raster(&raster);
     CComQIPtr<stelmar::colormap_access> access(raster);
     if (!access) return false;
     CComPtr<IUnknown> dataset;
     if (access->get_raster_dataset(&dataset) != S_OK || !dataset) return false;
     return dataset.QueryInterface(&out.p) == S_OK;
-}
-
-// What a feature layer's display draws, when that is a feature class.
-CComQIPtr<stelmar::feature_class> displayed_feature_class(IUnknown* layer)
-{
-    CComQIPtr<stelmar::layer_display> display_side(layer);
-    if (!display_side) return nullptr;
-    CComPtr<stelmar::display> display;
-    display_side->get_display(&display);
-    if (!display) return nullptr;
-    CComPtr<IUnknown> data;
-    display->get_data(&data);
-    return CComQIPtr<stelmar::feature_class>(data);
-}
-
-} // namespace
-
-bool layer_raster(IUnknown* object, CComPtr<stelmar::raster_dataset>& out)
-{
-    if (!object) return false;
-    if (CComQIPtr<stelmar::raster_layer> layer{object}) {
-        CComPtr<IUnknown> data;
-        layer->get_data(&data);
-        if (!data) return false;
-        return data.QueryInterface(&out.p) == S_OK;
-    }
-    if (CComQIPtr<stelmar::image_layer> layer{object}) return raster_of_image_layer(layer, out);
-    return false;
-}
-
-bool layer_table(IUnknown* object, CComPtr<stelmar::feature_class>* out)
-{
-    if (!object) return false;
-    CComQIPtr<stelmar::feature_class> found(object);
-    if (!found) {
-        CComQIPtr<stelmar::feature_layer> layer(object);
-        if (!layer) return false;
-        found = displayed_feature_class(object);
-        if (!found) {
-            CComPtr<stelmar::feature_class> own;
-            layer->get_feature_class(&own);
-            found = own.p;
-        }
-    }
-    if (!found) return false;
-    if (out) *out = found.p;
-    return true;
 }
 
 bool table_behind(IUnknown* object, CComPtr<stelmar::table>* out)

@@ -3,7 +3,6 @@
 #pragma once
 
 #include "host_status_record.h"
-#include "wide_string.h"
 
 #include <cstdint>
 
@@ -12,11 +11,6 @@ namespace tess {
 // Binds on the first call only; later calls return the record as that call
 // left it (no retry after a failure). Reports nothing through the error channel.
 const host_status_record* host_status() noexcept;
-
-// Looks for the installation in the registry, adds its bin folder to the DLL
-// search path and loads the core library from there. On success install_dir
-// receives the folder as registered and COM is initialised on this thread.
-bool find_host_installation(wide_string& install_dir);
 
 // The core library's product version: major in the lowest 16 bits, then
 // minor, third and fourth; 0 when it cannot be read.

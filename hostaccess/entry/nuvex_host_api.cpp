@@ -7,9 +7,7 @@
 #include "entry/host_binding.h"
 #include "geoprocessing/enumerate_environment.h"
 #include "geoprocessing/tool_parameters_object.h"
-#include "portal/portal_host_version.h"
-#include "portal/read_portal_status.h"
-#include "portal/sign_in_to_portal.h"
+#include "portal/edition_portal.h"
 #include "raster/raster_makers.h"
 #include "spatial_reference/spatial_reference_conversion.h"
 
@@ -17,13 +15,6 @@
 
 namespace tess {
 namespace {
-
-VARIANT null_variant()
-{
-    VARIANT v{};
-    v.vt = VT_NULL;
-    return v;
-}
 
 // Every operation runs its body inside the boundary. The operations whose
 // services are not part of this build yet give their failure result.
@@ -100,24 +91,13 @@ public:
         });
     }
 
-    // An unbound host (first version word 0) gives false without a text and
-    // makes no sign-on object.
     bool portal_sign_in(const wide_string& url, const wide_string& user_name, const wide_string& password,
                         wide_string* token) noexcept override
     {
-        return guarded(false, [&] {
-            return bound_host_version() && sign_in_to_portal(url, user_name, password, token);
-        });
+        return edition_portal_sign_in(url, user_name, password, token);
     }
 
-    // Silent whatever happens: what cannot be read is left out of the list.
-    VARIANT portal_status() noexcept override
-    {
-        return guarded_quietly(null_variant(), [] {
-            const auto version = bound_host_version();
-            return version ? read_portal_status(*version) : null_variant();
-        });
-    }
+    VARIANT portal_status() noexcept override { return edition_portal_status(); }
 };
 
 constinit nuvex_host_api the_host_api;

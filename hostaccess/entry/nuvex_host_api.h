@@ -1,4 +1,5 @@
-// The single static host_api object of the Nuvex edition.
+// The single static host_api object, of either edition: the operations whose
+// steps differ call the edition's files.
 #pragma once
 
 #include "host_api.h"

@@ -1,43 +1,17 @@
 #include "geoprocessing/enumerate_environment.h"
 
-#include "entry/server_context.h"
+#include "geoprocessing/environment_settings.h"
 #include "geoprocessing/gp_value_converters.h"
 
-#include "stelmar/class_ids.h"
-#include "stelmar/geoprocessing_utilities.h"
 #include "stelmar/gp_environment.h"
 #include "stelmar/gp_parameters.h"
 
 #include "winc/atl.h"
 
 namespace tess {
-namespace {
-
-CComPtr<stelmar::gp_array> environment_settings()
-{
-    CComPtr<stelmar::gp_array> settings;
-    CComPtr<stelmar::gp_environment_holder> holder;
-    {
-        CComPtr<stelmar::gp_environment_owner> owner;
-        if (FAILED(owner.CoCreateInstance(stelmar::clsid::gp_environment_owner, nullptr, any_server_context)) ||
-            !owner)
-            return nullptr;
-        CComPtr<IUnknown> environment;
-        owner->get_environment(&environment);
-        holder = CComQIPtr<stelmar::gp_environment_holder>(environment);
-    }
-    if (holder) holder->get_settings(&settings);
-    return settings;
-}
-
-} // namespace
 
 bool enumerate_environment(const environment_callback& callback)
 {
-    CComPtr<stelmar::geoprocessing_utilities> utilities;
-    if (FAILED(utilities.CoCreateInstance(stelmar::clsid::geoprocessing_utilities, nullptr, any_server_context)) ||
-        !utilities)
-        return false;
     CComPtr<stelmar::gp_array> settings = environment_settings();
     if (!settings) return false;
     LONG count = 0;

@@ -75,8 +75,8 @@ const gp_converter_table& gp_value_converters()
         add(u"GPCoordinateSystem", gp_coordinate_system_to_variant);
         add(u"GPExtent", gp_extent_to_variant);
         add(u"GPMultiValue", gp_multivalue_to_variant);
-        add(u"GPRasterLayer", gp_layer_data_source);
-        add(u"GPFeatureLayer", gp_layer_data_source);
+        add(u"GPRasterLayer", gp_layer_value);
+        add(u"GPFeatureLayer", gp_layer_value);
         return made;
     }();
     return table;

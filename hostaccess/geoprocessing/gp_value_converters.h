@@ -38,7 +38,8 @@ VARIANT gp_extent_to_variant(stelmar::gp_value* value);
 // Throws CAtlException(E_OUTOFMEMORY) when the member array cannot be made,
 // grown or locked, so no list comes back with members missing.
 VARIANT gp_multivalue_to_variant(stelmar::gp_value* value);
-VARIANT gp_layer_data_source(stelmar::gp_value* value);
+// The edition's converter of layer values ("GPRasterLayer", "GPFeatureLayer").
+VARIANT gp_layer_value(stelmar::gp_value* value);
 
 // The name of a data type, or of a value's data type; empty when there is none.
 std::u16string gp_data_type_name(stelmar::gp_data_type* type);

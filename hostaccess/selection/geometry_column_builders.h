@@ -103,7 +103,7 @@ public:
 
 // Kinds 5 to 8 as the host's JSON text, with or without the spatial reference
 // member. The JSON writer and its property set are made for the first row and
-// kept for the rest.
+// kept for the rest. Each row's text is the edition's (json_geometry_row).
 class json_column_builder final : public geometry_row_builder {
 public:
     json_column_builder(wide_string name, int32_t kind, bool has_z, bool has_m,
@@ -121,9 +121,13 @@ private:
     CComPtr<stelmar::property_set> properties_;
 };
 
+// The row of a present, projected geometry: its JSON text where the host can
+// write JSON, else VT_NULL.
+PROPVARIANT json_geometry_row(json_column_builder& builder, stelmar::geometry* shape);
+
 // One geometry as VT_LPSTR JSON text; VT_NULL when the host cannot write it,
 // VT_EMPTY when the property set cannot be made. A host method that throws
-// ends the selection through its boundary.
+// ends the selection through its boundary. Only where the host has JSON.
 PROPVARIANT geometry_to_json(json_column_builder& builder, stelmar::geometry* shape);
 
 } // namespace tess

@@ -4,18 +4,16 @@
 #include "entry/error_channel.h"
 #include "selection/no_rows_reason.h"
 #include "selection/read_cursor_columns.h"
+#include "selection/selected_rows.h"
 
 #include "stelmar/class_ids.h"
 #include "stelmar/dataset.h"
 #include "stelmar/feature_class.h"
-#include "stelmar/geoprocessing_utilities.h"
 #include "stelmar/mosaic_dataset.h"
 #include "stelmar/query.h"
 #include "stelmar/row_count.h"
 #include "stelmar/table.h"
 #include "winc/atl.h"
-
-#include <utility>
 
 namespace tess {
 namespace {
@@ -57,36 +55,6 @@ CComPtr<stelmar::query_filter> make_filter(const std::vector<wide_string>& field
     return filter;
 }
 
-// The ids selected in the layer or table view that was opened, as a
-// selection set of the table; `out` stays null when the object is no layer,
-// or when nothing is selected in it, and every row is read. False when the
-// selection cannot be read: reading every row in its place would be a wrong
-// answer.
-bool layer_selection_of(IUnknown* opened, stelmar::table* table, CComPtr<stelmar::selection_set>& out)
-{
-    if (!CComQIPtr<stelmar::layer_selection>(opened)) return true;
-    CComPtr<stelmar::geoprocessing_utilities> utilities;
-    if (FAILED(utilities.CoCreateInstance(stelmar::clsid::geoprocessing_utilities)) || !utilities) return false;
-    CComPtr<stelmar::enum_ids> ids;
-    const HRESULT found = utilities->get_selected_ids(opened, &ids);
-    if (FAILED(found)) return false;
-    if (found != S_OK || !ids) return true;
-
-    CComPtr<stelmar::selection_set> selection;
-    if (FAILED(table->select(nullptr, stelmar::selection_kind::ids, stelmar::selection_option::empty, nullptr,
-                             &selection)) ||
-        !selection)
-        return false;
-    LONG id = 0;
-    HRESULT next = S_OK;
-    while ((next = ids->next(&id)) == S_OK) {
-        if (FAILED(selection->add(id))) return false;
-    }
-    if (FAILED(next)) return false;
-    out = std::move(selection);
-    return true;
-}
-
 // The rows a search without a where clause or selection will give, when the
 // host knows it without reading them; 0 otherwise.
 size_t rows_of_table(stelmar::table* table)
@@ -113,15 +81,11 @@ std::vector<column_record*> select_rows(dataset_object& object, const std::vecto
     const CComPtr<stelmar::query_filter> filter = make_filter(fields, where_clause);
     if (!filter) return {};
 
-    CComPtr<stelmar::selection_set> selection;
-    if (selected && !layer_selection_of(host_object.opened(), table, selection)) return {};
-
     // Asked before the search, so that counting does not meet an open read.
-    const size_t expected = where_clause.empty() && !selection ? rows_of_table(table) : 0;
-    CComPtr<stelmar::cursor> rows;
-    const HRESULT searched = selection ? selection->search(filter, VARIANT_TRUE, &rows)
-                                       : table->search(filter, VARIANT_TRUE, &rows);
-    if (searched != S_OK || !rows) return {};
+    const size_t expected = !selected && where_clause.empty() ? rows_of_table(table) : 0;
+    const CComPtr<stelmar::cursor> rows = selected ? search_selected_rows(host_object.opened(), table, filter, where_clause)
+                                                   : search_recycling(table.p, filter.p);
+    if (!rows) return {};
     return read_cursor_columns(rows, fields, sr, densify, geometry_format, expected);
 }
 

@@ -4,8 +4,8 @@
 #include "entry/module_pin.h"
 #include "entry/path_join.h"
 #include "spatial_reference/text_conversion.h"
+#include "spatial_reference/gdal_from_host.h"
 
-#include "stelmar/class_ids.h"
 #include "winc/atl.h"
 
 #include <string>
@@ -25,6 +25,8 @@ void resolve(HMODULE module, const char* name, Function& entry)
     entry = reinterpret_cast<Function>(GetProcAddress(module, name));
 }
 
+} // namespace
+
 HMODULE load_first_of(const wide_string& folder, DWORD flags)
 {
     for (const char16_t* name : gdal_library_names) {
@@ -35,14 +37,7 @@ HMODULE load_first_of(const wide_string& folder, DWORD flags)
     return nullptr;
 }
 
-// When the host can make its GDAL probe object, it offers GDAL on the default
-// search path itself.
-HMODULE load_through_host_object()
-{
-    CComPtr<IUnknown> probe;
-    if (FAILED(probe.CoCreateInstance(stelmar::clsid::gdal_probe))) return nullptr;
-    return load_first_of(wide_string(), LOAD_LIBRARY_SEARCH_DEFAULT_DIRS);
-}
+namespace {
 
 // GDAL's own dependencies sit beside it in bin, so that folder joins the
 // search path only for the time of the load.
@@ -99,7 +94,7 @@ void set_gdal_environment()
 HMODULE load_gdal(gdal_binding& binding)
 {
     if (!gdal_module) {
-        HMODULE module = load_through_host_object();
+        HMODULE module = load_gdal_from_host();
         if (!module) module = load_from_bin_folder();
         if (!module) return nullptr;
         gdal_module = module;

@@ -72,10 +72,10 @@ SEXP invoke_on_host(packed_call* call)
 
 void deliver_host_text(const wide_string* text)
 {
-    host_object* host = current_host();
+    void* host = current_host();
     if (!host || !text || text->empty())
         return;
-    host->host_message(text->c_str() + 1, static_cast<int>((*text)[0]) - '0');
+    host_message(host, text->c_str() + 1, static_cast<int>((*text)[0]) - '0');
 }
 
 } // namespace

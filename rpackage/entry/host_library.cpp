@@ -1,5 +1,6 @@
 #include "entry/host_library.h"
 
+#include "entry/edition_names.h"
 #include "entry/library_state.h"
 #include "r/win_text_buffer.h"
 
@@ -59,7 +60,7 @@ bool load_host_library(HMODULE module)
         HMODULE pinned = nullptr;
         GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_PIN, own->c_str(), &pinned);
 
-        const wide_string sibling = replace_file_name(real_path(*own), host_library_file);
+        const wide_string sibling = replace_file_name(real_path(*own), edition.host_library_file);
         // Only the named file: neither the current folder nor PATH is searched.
         host_library = LoadLibraryExW(sibling.c_str(), nullptr, LOAD_LIBRARY_SEARCH_DLL_LOAD_DIR);
         api_entry = host_library ? reinterpret_cast<api_function>(GetProcAddress(host_library, "api")) : nullptr;

@@ -9,11 +9,6 @@
 
 namespace tess::r {
 
-// The file name of the host-access library of this edition.
-inline constexpr char16_t host_library_file[] = u"sablon_nuvex.so";
-// The text R reports when the host-access library cannot be loaded.
-inline constexpr const char* host_library_load_failure = "Failed to load 'sablon_nuvex.so'";
-
 // Pins module, loads the host-access library beside it (its own folder only,
 // found through the module's real path), resolves `api`, calls it with
 // in_process and empties the thread's error channel. Sets host_library,

@@ -1,9 +1,8 @@
 // The library's load hook and the init routine that R calls when the package
 // loads it.
+#include "entry/edition_names.h"
 #include "entry/host_library.h"
 #include "entry/library_state.h"
-#include "r/r_api.h"
-#include "entry/routine_table.h"
 
 #include "winc/platform.h"
 
@@ -23,7 +22,7 @@ BOOL WINAPI DllMain(HINSTANCE module, DWORD reason, LPVOID)
         // is static inside the host-access library.
         if (host_library) FreeLibrary(host_library);
         host_library = nullptr;
-        OutputDebugStringA("nimbrel_nuvex Terminated!\n");
+        OutputDebugStringA(edition.unload_notice);
     }
     return TRUE;
 }
@@ -31,10 +30,3 @@ BOOL WINAPI DllMain(HINSTANCE module, DWORD reason, LPVOID)
 } // namespace
 
 WINC_DLL_ENTRY(DllMain);
-
-extern "C" __attribute__((visibility("default"))) void R_init_nimbrel_nuvex(DllInfo* info)
-{
-    using namespace tess::r;
-    if (!load_host_library(own_module)) Rf_error("%s", host_library_load_failure);
-    register_routines(info);
-}

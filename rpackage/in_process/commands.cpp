@@ -1,5 +1,6 @@
 #include "in_process/commands.h"
 
+#include "entry/edition_names.h"
 #include "dispatch/call_dispatcher.h"
 #include "dispatch/host_object.h"
 #include "dispatch/r_condition_catcher.h"
@@ -25,14 +26,15 @@ busy_scope::~busy_scope() { busy = false; }
 std::string command_wrapper_line(int n)
 {
     const std::string number = std::to_string(n);
+    const std::string package = edition.package_library;
     return "tryCatch(withRestarts(withCallingHandlers(eval(parse(text=.tess_cmd" + number +
            ")),error=function(e)invokeRestart('big.bada.boom', e, sys.call(sys.parent()-2L)),"
-           "warning=function(w){.Call('tess_warning', conditionMessage(w), PACKAGE='nimbrel_nuvex'); "
+           "warning=function(w){.Call('tess_warning', conditionMessage(w), PACKAGE='" + package + "'); "
            "invokeRestart('muffleWarning')}),big.bada.boom="
            "function(e, calls){trace.back <- lapply(calls, deparse)\n"
            "if (trace.back[1] == 'eval') msg <- conditionMessage(e) else if (trace.back[1] == '') "
            "msg<-conditionMessage(e) else msg <-paste0('Error in ', trace.back[1], ' : ', conditionMessage(e))\n"
-           "invisible(.Call('tess_error', msg, PACKAGE='nimbrel_nuvex'))}"
+           "invisible(.Call('tess_error', msg, PACKAGE='" + package + "'))}"
            "), finally=rm(.tess_cmd" +
            number + ", envir=.GlobalEnv))\n";
 }
@@ -70,7 +72,7 @@ int run_command_while_busy(const char* text)
         if (define_command(text) == PARSE_INCOMPLETE) return 2;
         n = command_counter;
     }
-    if (host_object* host = current_host()) host->host_message(u"\n", 1);
+    if (void* host = current_host()) host_message(host, u"\n", 1);
     queue_message command = queue_message::command(n);
     call_dispatcher::instance().to_r.push(command);
     serve_host_queue_until_input();

@@ -70,7 +70,7 @@ void write_console(const char* text, int length, int output_type)
 {
     if (length <= 0 || !text) return;
     const std::string piece(text, static_cast<size_t>(length));
-    host_object* host = current_host();
+    void* host = current_host();
     if (!host) {
         if (output_type != 0) OutputDebugStringA(piece.c_str());
         return;
@@ -79,7 +79,7 @@ void write_console(const char* text, int length, int output_type)
     try {
         const wide_string wide = utf8_to_wide(piece);
         if (on_host_thread()) {
-            host->host_message(wide.c_str(), severity);
+            host_message(host, wide.c_str(), severity);
         } else {
             queue_message message = queue_message::text_for_host(severity == 0 ? '0' : '2', wide);
             call_dispatcher::instance().to_host.push(message);
@@ -91,8 +91,8 @@ void write_console(const char* text, int length, int output_type)
 
 void check_user_break()
 {
-    host_object* host = current_host();
-    if (!R_interrupts_pending && host && host->poll_break()) R_interrupts_pending = 1;
+    void* host = current_host();
+    if (!R_interrupts_pending && host && host_poll_break(host)) R_interrupts_pending = 1;
 }
 
 void show_message(const char* text)

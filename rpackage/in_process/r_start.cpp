@@ -1,5 +1,6 @@
 #include "in_process/r_start.h"
 
+#include "entry/edition_names.h"
 #include "dispatch/call_dispatcher.h"
 #include "dispatch/r_stack_bounds.h"
 #include "entry/host_library.h"
@@ -124,7 +125,7 @@ void define_in_process_flag()
 
 bool load_package()
 {
-    const std::optional<wide_string> own = sibling_library_path(own_module, u"nimbrel_nuvex.so");
+    const std::optional<wide_string> own = sibling_library_path(own_module, edition.own_library_file);
     if (!own) return false;
     protect_counter protect;
     SEXP call = protect.protect(library_call(package_library_folder(wide_to_utf8(*own))));
@@ -183,9 +184,10 @@ bool start_r()
     SetCurrentDirectoryW(bin.c_str());
     append_r_bin_to_path(bin);
 
-    char name[] = "tessellon:nimbrel_nuvex", no_readline[] = "--no-readline", vanilla[] = "--vanilla",
-         quiet[] = "--quiet", interactive[] = "--interactive";
-    char* argv[] = {name, no_readline, vanilla, quiet, interactive};
+    std::string name = edition.r_program_name;
+    char no_readline[] = "--no-readline", vanilla[] = "--vanilla", quiet[] = "--quiet",
+         interactive[] = "--interactive";
+    char* argv[] = {name.data(), no_readline, vanilla, quiet, interactive};
     Rf_initialize_R(5, argv);
     let_r_stack_bounds_follow_the_baton();
     adopt_r_stack_bounds();

@@ -1,5 +1,7 @@
 #include "in_process/start_texts.h"
 
+#include "in_process/memory_default.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cstring>
@@ -27,7 +29,7 @@ std::string parent_folder(const std::string& path)
 
 std::optional<std::string> memory_limit_text(const char* value, uint64_t total_physical_bytes)
 {
-    if (!value) return std::to_string(total_physical_bytes >> 20);
+    if (!value) return std::to_string(default_memory_limit(total_physical_bytes));
     const std::string_view text(value);
     if (text.size() > longest_memory_value || text.empty()) return std::nullopt;
     const char last = text.back();

@@ -15,8 +15,9 @@ namespace tess::r {
 // The memory limit L in MB as an R expression, from R_MAX_MEM_SIZE: digits
 // and at most one G, M, K or k after them (2G: "2*1024L", 512M: "512",
 // 1048576K: "1048576/1024L", bytes: "4294967296/1048576L"). Unset (null):
-// the machine's memory in MB. Nothing for any other value, including one
-// over 259 characters: its text never becomes R code.
+// the edition's default_memory_limit of the machine's memory. Nothing for
+// any other value, including one over 259 characters: its text never
+// becomes R code.
 std::optional<std::string> memory_limit_text(const char* value, uint64_t total_physical_bytes);
 
 // The major version of the "Version:" line of an R DESCRIPTION file's text;

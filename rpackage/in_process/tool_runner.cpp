@@ -81,7 +81,7 @@ SEXP result_element(SEXP result, R_xlen_t i)
     return R_NilValue;
 }
 
-void write_outputs(const std::string& name, tool_parameters& params, host_object* host)
+void write_outputs(const std::string& name, tool_parameters& params, void* host)
 {
     SEXP run = Rf_findVarInFrame(R_GlobalEnv, Rf_install(name.c_str()));
     if (TYPEOF(run) != ENVSXP) return;
@@ -104,7 +104,7 @@ void write_outputs(const std::string& name, tool_parameters& params, host_object
         VariantClear(&value);
         if (!set && host) {
             const wide_string text = u"failed to set output parameter[" + utf8_to_wide(std::to_string(i)) + u"]";
-            host->host_message(text.c_str(), 2);
+            host_message(host, text.c_str(), 2);
         }
     }
 }
@@ -117,10 +117,10 @@ void remove_run_data(const std::string& name)
 }
 
 // Text left pending by R work of the run itself goes to the host.
-void hand_pending_error_to(host_object* host)
+void hand_pending_error_to(void* host)
 {
     std::string& pending = call_dispatcher::instance().pending_error;
-    if (host && !pending.empty()) host->host_message(utf8_to_wide(pending).c_str(), 1);
+    if (host && !pending.empty()) host_message(host, utf8_to_wide(pending).c_str(), 1);
     pending.clear();
 }
 
@@ -128,10 +128,10 @@ void hand_pending_error_to(host_object* host)
 
 int run_tool(const wide_char* script_path, void* parameter_array)
 {
-    host_object* const started_by = current_host();
+    void* const started_by = current_host();
     if (!started_by || !parameter_array || !script_path || !*script_path) return 0;
     if (r_is_busy()) {
-        started_by->host_message(busy_text, 1);
+        host_message(started_by, busy_text, 1);
         return 1;
     }
     // Busy for the whole run: the host's callbacks may try to start another.
@@ -140,8 +140,8 @@ int run_tool(const wide_char* script_path, void* parameter_array)
     if (!params) {
         wide_string text = host->last_error();
         if (text.empty()) text = u"out of memory";
-        started_by->host_message(text.c_str(), 1);
-        started_by->host_message(nullptr, -1);
+        host_message(started_by, text.c_str(), 1);
+        host_message(started_by, nullptr, -1);
         return 0;
     }
     const std::string name = ".gptool" + std::to_string(tool_run_counter++);
@@ -151,7 +151,7 @@ int run_tool(const wide_char* script_path, void* parameter_array)
         ran = run_command_while_busy(tool_command(name).c_str());
     else
         hand_pending_error_to(started_by);
-    started_by->host_message(nullptr, -1);
+    host_message(started_by, nullptr, -1);
     adopt_r_stack_bounds();
     if (ran == 1 && !run_catching_r_conditions([&] { write_outputs(name, *params, started_by); }))
         hand_pending_error_to(started_by);

@@ -50,3 +50,5 @@
 #include "stelmar/insert_cursor.h"
 #include "stelmar/row_buffer.h"
 #include "stelmar/portal.h"
+#include "stelmar/dorrin_layers.h"
+#include "stelmar/runtime_binding.h"

@@ -1,5 +1,6 @@
 // tess_initialize: binds the installed host and makes the calling thread the
 // host thread, once, and only when the binding succeeded.
+#include "entry/edition_names.h"
 #include "dispatch/error_reporting.h"
 #include "entry/host_library.h"
 #include "dispatch/host_interrupts.h"
@@ -58,7 +59,7 @@ SEXP status_list(const host_status_record& status, bool& bound)
 SEXP routines::tess_initialize()
 {
     if (!host)
-        return report_error(host_library_load_failure, R_NilValue);
+        return report_error(edition.host_library_load_failure, R_NilValue);
     // The first call binds the host-access library to the installed host.
     const host_status_record* status = host->host_status();
     if (!status)

@@ -9,19 +9,19 @@ namespace tess::r::routines {
 
 SEXP tess_progress_label(SEXP label)
 {
-    host_object* host = current_host();
+    void* host = current_host();
     wide_string text;
     if (host && read_wide_argument(label, "label", text))
-        host->progress_label(text.c_str());
+        host_progress_label(host, text.c_str());
     return R_NilValue;
 }
 
 SEXP tess_progress_pos(SEXP position)
 {
-    host_object* host = current_host();
+    void* host = current_host();
     int value = 0;
     if (host && read_int(position, value))
-        host->progress_pos(value);
+        host_progress_pos(host, value);
     return R_NilValue;
 }
 

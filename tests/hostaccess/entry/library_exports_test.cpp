@@ -30,9 +30,10 @@ std::set<std::string> defined_dynamic_symbols(const std::string& library)
     return symbols;
 }
 
-TEST(library_exports, api_is_the_only_export)
+TEST(library_exports, api_is_the_only_export_of_either_edition)
 {
     EXPECT_EQ(defined_dynamic_symbols(SABLON_NUVEX_PATH), (std::set<std::string>{"api"}));
+    EXPECT_EQ(defined_dynamic_symbols(SABLON_PATH), (std::set<std::string>{"api"}));
 }
 
 TEST(library_exports, api_resolves_by_name_and_hands_out_one_object)

@@ -7,7 +7,7 @@
 #include "portal_doubles.h"
 
 #include "host_api.h"
-#include "portal/portal_host_version.h"
+#include "portal/nuvex/portal_host_version.h"
 
 #include "stelmar/class_ids.h"
 

@@ -1,6 +1,7 @@
 // Geoprocessing values, tool parameters and the environment over the real
 // stand-in host: values as the host application builds them for a tool.
 #include "geoprocessing/enumerate_environment.h"
+#include "geoprocessing/nuvex/gp_layer_data_source.h"
 #include "geoprocessing/geodataset_extent_to_list.h"
 #include "geoprocessing/gp_value_converters.h"
 #include "geoprocessing/tool_parameters_object.h"

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "dispatch/host_object.h"
+#include "host_object_layout.h"
 
 #include <string>
 #include <utility>
@@ -9,7 +10,7 @@
 
 namespace tess::r::testing {
 
-class recording_host final : public host_object {
+class recording_host final : public tess::host_object {
 public:
     bool poll_break() override { return false; }
     void host_message(const wide_char* text, int severity) override

@@ -1,5 +1,7 @@
 // The catalog path of the dataset behind a layer value; the value's text
 // when there is none.
+#include "geoprocessing/nuvex/gp_layer_data_source.h"
+
 #include "geoprocessing/gp_value_converters.h"
 
 #include "winc/atl.h"
@@ -20,5 +22,7 @@ VARIANT gp_layer_data_source(stelmar::gp_value* value)
     v.bstrVal = path.Detach();
     return v;
 }
+
+VARIANT gp_layer_value(stelmar::gp_value* value) { return gp_layer_data_source(value); }
 
 } // namespace tess

@@ -1,4 +1,4 @@
-#include "portal/portal_texts.h"
+#include "portal/nuvex/portal_texts.h"
 
 namespace tess {
 

@@ -1,4 +1,4 @@
-#include "portal/password_bstr.h"
+#include "portal/nuvex/password_bstr.h"
 
 #include "winc/atl.h"
 #include "winc/memory.h"

@@ -1,9 +1,9 @@
-#include "portal/read_portal_status.h"
+#include "portal/nuvex/read_portal_status.h"
 
 #include "entry/server_context.h"
 #include "lists/named_list.h"
-#include "portal/portal_host_version.h"
-#include "portal/portal_texts.h"
+#include "portal/nuvex/portal_host_version.h"
+#include "portal/nuvex/portal_texts.h"
 
 #include "stelmar/class_ids.h"
 #include "stelmar/portal.h"

@@ -1,4 +1,4 @@
-#include "portal/portal_host_version.h"
+#include "portal/nuvex/portal_host_version.h"
 
 #include "entry/host_binding.h"
 

@@ -1,9 +1,9 @@
-#include "portal/sign_in_to_portal.h"
+#include "portal/nuvex/sign_in_to_portal.h"
 
 #include "entry/error_channel.h"
 #include "entry/server_context.h"
-#include "portal/password_bstr.h"
-#include "portal/portal_texts.h"
+#include "portal/nuvex/password_bstr.h"
+#include "portal/nuvex/portal_texts.h"
 
 #include "stelmar/class_ids.h"
 #include "stelmar/portal.h"

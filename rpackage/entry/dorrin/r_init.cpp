@@ -1,0 +1,7 @@
+// The init routine R finds by the library's name.
+#include "entry/package_init.h"
+
+extern "C" __attribute__((visibility("default"))) void R_init_nimbrel(DllInfo* info)
+{
+    tess::r::initialize_package(info);
+}
