@@ -12,6 +12,7 @@
 #include "stelmar/raster.h"
 
 #include <gdal_priv.h>
+#include <gdal_rat.h>
 
 namespace host {
 namespace {
@@ -47,8 +48,7 @@ public:
     HRESULT get_representation(LONG* code) override
     {
         return guarded([&] {
-            const bool thematic = !ref_.store->pending() &&
-                                  (live().GetColorTable() != nullptr || live().GetDefaultRAT() != nullptr);
+            const bool thematic = !ref_.store->pending() && (live().GetColorTable() != nullptr || has_classes());
             return put_long(thematic ? stelmar::band_representation::thematic
                                      : stelmar::band_representation::athematic,
                             code);
@@ -154,6 +154,12 @@ public:
     }
 
 private:
+    // HFA gives every band an attribute table; one without rows holds no classes.
+    bool has_classes() const
+    {
+        const GDALRasterAttributeTable* table = live().GetDefaultRAT();
+        return table != nullptr && table->GetRowCount() > 0;
+    }
     GDALRasterBand& live() const { return ref_.store->band(ref_.number); }
     static HRESULT read_only() { return report_failure(E_NOTIMPL, u"a band takes its grid from its dataset"); }
 
