@@ -232,10 +232,12 @@ public:
         return guarded([&] {
             if (levels() == 0) return S_FALSE;
             GDALRasterBand& first = store_->band(1);
-            GDALRasterBand* smallest = first.GetOverview(0);
-            for (int i = 1; i < first.GetOverviewCount(); ++i)
-                if (GDALRasterBand* overview = first.GetOverview(i); overview->GetXSize() < smallest->GetXSize())
+            GDALRasterBand* smallest = nullptr;
+            for (int i = 0; i < first.GetOverviewCount(); ++i)
+                if (GDALRasterBand* overview = first.GetOverview(i);
+                    overview && (!smallest || overview->GetXSize() < smallest->GetXSize()))
                     smallest = overview;
+            if (!smallest) return S_FALSE;
             return make_point(smallest->GetXSize(), smallest->GetYSize(), size);
         });
     }
