@@ -345,7 +345,8 @@ TEST(raster_dataset_description, keys_in_order_and_what_each_answer_leaves_out)
     sparse->compression.reset();
     sparse->dataset_extent = envelope_of(0, 0, 1, 1);
     sparse->extent_answer = S_FALSE;
-    sparse->answer_only<stelmar::raster_dataset, stelmar::geodataset, stelmar::raster_props, stelmar::raster_pyramids>();
+    sparse->answer_only<stelmar::raster_dataset, stelmar::geodataset, stelmar::raster_props,
+                        stelmar::raster_pyramids>();
     described sparse_list(describe_raster_dataset(sparse));
     EXPECT_THAT(sparse_list.entries(),
                 ElementsAre(std::pair{"format", "text <null>"}, std::pair{"compression_type", "text <null>"},

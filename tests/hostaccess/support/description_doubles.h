@@ -142,7 +142,10 @@ class fake_described_raster final
 public:
     HRESULT get_resampling(LONG* v) override { return *v = resampling, S_OK; }
     HRESULT put_resampling(LONG) override { return E_NOTIMPL; }
-    HRESULT create_pixel_block(stelmar::point*, stelmar::pixel_block** out) override { return *out = nullptr, E_NOTIMPL; }
+    HRESULT create_pixel_block(stelmar::point*, stelmar::pixel_block** out) override
+    {
+        return *out = nullptr, E_NOTIMPL;
+    }
     HRESULT read(stelmar::point*, stelmar::pixel_block*) override { return E_NOTIMPL; }
 
     HRESULT get_count(LONG* v) override { return *v = band_count ? *band_count : LONG(bands.size()), S_OK; }

@@ -44,9 +44,10 @@ struct held_list {
             const VARIANT& value = static_cast<VARIANT*>(arrays.values->pvData)[i];
             std::string text;
             for (ULONG k = 0; k < array_length(value.parray); ++k) {
+                const void* cells = value.parray->pvData;
                 text += k ? "," : "";
-                text += value.vt == (VT_ARRAY | VT_I4) ? std::to_string(static_cast<int32_t*>(value.parray->pvData)[k])
-                                                       : testing::real_text(static_cast<double*>(value.parray->pvData)[k]);
+                text += value.vt == (VT_ARRAY | VT_I4) ? std::to_string(static_cast<const int32_t*>(cells)[k])
+                                                       : testing::real_text(static_cast<const double*>(cells)[k]);
             }
             return text;
         }
@@ -84,7 +85,8 @@ TEST_F(raster_folder, a_float_geotiff_after_statistics_and_pyramids)
                           "representation_type=text ATHEMATIC,min=real 0,max=real 299.75,mean=real 149.875,"
                           "median=real 150,stddev="));
     EXPECT_THAT(props.value("bands"), HasSubstr("skip_x=int 1,skip_y=int 1}}"));
-    EXPECT_EQ(props.value("pyramid"), "{minimum_size_x=real 20,minimum_size_y=real 15,level=int 1,resample_type=int 0}");
+    EXPECT_EQ(props.value("pyramid"),
+              "{minimum_size_x=real 20,minimum_size_y=real 15,level=int 1,resample_type=int 0}");
     EXPECT_EQ(props.numbers("block_size"), "16,16");
 }
 
