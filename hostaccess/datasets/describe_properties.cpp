@@ -2,9 +2,11 @@
 
 #include "lists/named_list.h"
 #include "lists/variant_results.h"
+#include "raster/raster_description.h"
 
 #include "stelmar/dataset.h"
 #include "stelmar/property_set.h"
+#include "stelmar/raster_dataset.h"
 
 #include <array>
 
@@ -62,8 +64,15 @@ VARIANT describe_properties(stelmar::dataset* dataset)
     named_list_builder builder;
     start_with_own_properties(dataset, builder);
     add_gdb_version(dataset, builder);
-    // A raster dataset's own description joins here with the raster work.
-    return detach_and_pack(builder);
+    CComQIPtr<stelmar::raster_dataset> raster(dataset);
+    if (!raster) return detach_and_pack(builder);
+    // A list without entries carries no arrays to merge into.
+    if (builder.names.m_psa == nullptr) return describe_raster_dataset(raster);
+    CComVariant own;
+    hold(own, detach_and_pack(builder));
+    CComVariant raster_part;
+    hold(raster_part, describe_raster_dataset(raster));
+    return merge_named_lists(own, raster_part);
 }
 
 } // namespace tess

@@ -3,6 +3,7 @@
 #include "entry/boundary.h"
 #include "entry/server_context.h"
 #include "lists/variant_results.h"
+#include "raster/raster_description.h"
 #include "selection/read_cursor_columns.h"
 #include "spatial_reference/spatial_reference.h"
 
@@ -86,8 +87,10 @@ VARIANT host_raster_object::sr() noexcept
     });
 }
 
-// The raster descriptions are not part of this build yet.
-VARIANT host_raster_object::rasterinfo() noexcept { return null_variant(); }
+VARIANT host_raster_object::rasterinfo() noexcept
+{
+    return guarded(null_variant(), [&] { return describe_raster(raster, function_object); });
+}
 
 std::vector<column_record*> host_raster_object::attribute_table() noexcept
 {

@@ -6,6 +6,7 @@
 namespace stelmar {
 
 struct feature_class;
+struct mosaic_rule;
 
 // Also answers dataset (type 29), geodataset and raster_dataset.
 struct mosaic_dataset : IUnknown {
@@ -13,6 +14,8 @@ struct mosaic_dataset : IUnknown {
     // S_OK + the catalog (one footprint row per raster; a field of type
     // Raster names the item), S_FALSE + null when it cannot be opened.
     virtual HRESULT get_catalog(feature_class** catalog) = 0;
+    // S_OK + the rule the mosaic dataset reads by (the one of its function).
+    virtual HRESULT get_mosaic_rule(mosaic_rule** rule) = 0;
 };
 
 } // namespace stelmar

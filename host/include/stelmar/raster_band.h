@@ -6,6 +6,29 @@
 
 namespace stelmar {
 
+struct colormap;
+
+// Statistics of a band as stored with its dataset.
+struct band_statistics : IUnknown {
+    WINC_IID("2C4E6A8B-0D1F-4A3C-9E5B-7F1A3C5E7B21");
+    // VARIANT_FALSE until statistics have been computed.
+    virtual HRESULT get_valid(VARIANT_BOOL* valid) = 0;
+    virtual HRESULT get_maximum(double* value) = 0;
+    virtual HRESULT get_minimum(double* value) = 0;
+    virtual HRESULT get_mean(double* value) = 0;
+    // E_FAIL when the statistics were computed without a median.
+    virtual HRESULT get_median(double* value) = 0;
+    virtual HRESULT get_standard_deviation(double* value) = 0;
+    // E_FAIL when the statistics name no skip factor.
+    virtual HRESULT get_skip_factor_x(LONG* factor) = 0;
+    virtual HRESULT get_skip_factor_y(LONG* factor) = 0;
+};
+
+// Band representations: 0 thematic, 1 athematic, 2 either.
+namespace band_representation {
+inline constexpr LONG thematic = 0, athematic = 1, either = 2;
+}
+
 // A band answers raster_band and raster_props (size, pixel type, cell size,
 // NoData; its extent and spatial reference are the dataset's).
 struct raster_band : IUnknown {
@@ -14,6 +37,14 @@ struct raster_band : IUnknown {
     virtual HRESULT get_name(BSTR* name) = 0;
     // Counted from 1 within its dataset.
     virtual HRESULT get_band_number(LONG* number) = 0;
+    // Thematic with a colour table or an attribute table, else athematic.
+    virtual HRESULT get_representation(LONG* code) = 0;
+    virtual HRESULT get_has_colormap(VARIANT_BOOL* has) = 0;
+    virtual HRESULT get_has_statistics(VARIANT_BOOL* has) = 0;
+    // S_OK + the band's statistics (valid or not).
+    virtual HRESULT get_statistics(band_statistics** statistics) = 0;
+    // S_OK + the colour table as a colour map, S_FALSE + null without one.
+    virtual HRESULT get_colormap(colormap** colors) = 0;
 };
 
 struct raster_band_collection : IUnknown {

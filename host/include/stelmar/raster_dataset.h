@@ -8,17 +8,31 @@
 namespace stelmar {
 
 struct colormap;
+struct point;
 struct raster;
 
 // A raster dataset also answers dataset (type 12), geodataset,
 // raster_band_collection (its bands), raster_dataset_colormap,
-// raster_statistics and raster_pyramids.
+// raster_statistics, raster_pyramids and raster_blocks.
 struct raster_dataset : IUnknown {
     WINC_IID("778C34F0-FF4C-4511-9CCB-653C40D3C970");
     // S_OK + a new raster over the dataset with no bands: its size, extent
     // and spatial reference are the dataset's, its pixel type and NoData
     // those of the first band appended (raster.h).
     virtual HRESULT create_raster(raster** made) = 0;
+    // The format name (host/README lists them); a null text without one.
+    virtual HRESULT get_format(BSTR* format) = 0;
+    // S_FALSE + null when the dataset names no sensor.
+    virtual HRESULT get_sensor_type(BSTR* sensor) = 0;
+    // "None" for uncompressed cells.
+    virtual HRESULT get_compression_type(BSTR* compression) = 0;
+};
+
+// How the cells are stored: the block size of band 1.
+struct raster_blocks : IUnknown {
+    WINC_IID("9A4C6E8F-1B3D-4F5A-8C7E-2D4F6A8B0C41");
+    virtual HRESULT get_block_width(LONG* columns) = 0;
+    virtual HRESULT get_block_height(LONG* rows) = 0;
 };
 
 // The colour table of band 1 as stored with the dataset.
@@ -42,6 +56,11 @@ struct raster_pyramids : IUnknown {
     virtual HRESULT get_present(VARIANT_BOOL* present) = 0;
     // The number of overview levels.
     virtual HRESULT get_levels(LONG* levels) = 0;
+    // The smallest overview's size (x = columns, y = rows); S_FALSE + null
+    // without overviews.
+    virtual HRESULT get_minimum_size(point** size) = 0;
+    // The resampling code (raster.h) the overviews were built with.
+    virtual HRESULT get_resampling(LONG* code) = 0;
     // Overviews halving the size level by level, down to one no larger than
     // 256 cells a side (one level at least). `levels` 0 or below: all of
     // them; `resampling` a resampling code (raster.h), 0 nearest.

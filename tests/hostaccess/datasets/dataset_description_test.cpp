@@ -137,6 +137,23 @@ TEST(describe_properties, property_set_entries_then_the_geodatabase_release)
     EXPECT_TRUE(entries_of(nothing).empty());
 }
 
+TEST(describe_properties, a_raster_dataset_adds_its_raster_description)
+{
+    testing::fake_ptr<testing::fake_dataset> raster = make<fake_dataset>(12, u"dem.img");
+    raster->answer_only<stelmar::dataset, stelmar::geodataset, stelmar::raster_dataset>();
+    testing::fake_ptr<testing::fake_property_set> properties = make<fake_property_set>();
+    properties->set_texts({{u"source", u"survey"}});
+    raster->properties = properties.p;
+    raster->format = u"IMAGINE Image";
+    EXPECT_EQ(entries_of(held(describe_properties(raster))), (list_entries{{"source", "text survey"},
+                                                                           {"format", "text IMAGINE Image"},
+                                                                           {"compression_type", "text None"},
+                                                                           {"bands", "{Band_1=null}"}}));
+    // Without entries of its own, the raster's alone.
+    raster->properties.Release();
+    EXPECT_EQ(entries_of(held(describe_properties(raster))).front().first, "format");
+}
+
 TEST(describe_properties, values_that_are_not_variants_are_refused_and_both_arrays_freed)
 {
     testing::fake_ptr<testing::fake_dataset> dataset = testing::make_table();

@@ -26,6 +26,9 @@ public:
     HRESULT delete_dataset() override { return E_NOTIMPL; }
     HRESULT get_property_set(stelmar::property_set** set) override { return *set = nullptr, S_FALSE; }
     HRESULT create_raster(stelmar::raster** made) override { return *made = nullptr, E_NOTIMPL; }
+    HRESULT get_format(BSTR* text) override { return *text = nullptr, E_NOTIMPL; }
+    HRESULT get_sensor_type(BSTR* text) override { return *text = nullptr, E_NOTIMPL; }
+    HRESULT get_compression_type(BSTR* text) override { return *text = nullptr, E_NOTIMPL; }
     HRESULT put_colormap(stelmar::colormap*) override { return ++colour_maps, S_OK; }
     HRESULT compute_statistics(LONG skip) override { return statistics.push_back(skip), S_OK; }
 

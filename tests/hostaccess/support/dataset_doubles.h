@@ -524,11 +524,15 @@ public:
         *out = nullptr;
         return E_NOTIMPL;
     }
+    HRESULT get_format(BSTR* out) override { return *out = copy_bstr(format), S_OK; }
+    HRESULT get_sensor_type(BSTR* out) override { return *out = nullptr, S_FALSE; }
+    HRESULT get_compression_type(BSTR* out) override { return *out = copy_bstr(u"None"), S_OK; }
     // mosaic dataset
     HRESULT get_catalog(stelmar::feature_class** out) override
     {
         return hand_out(catalog, out, S_FALSE);
     }
+    HRESULT get_mosaic_rule(stelmar::mosaic_rule** out) override { return *out = nullptr, S_FALSE; }
     // workspace
     HRESULT get_dataset_names(LONG filter, stelmar::enum_dataset_name** out) override
     {
@@ -561,6 +565,7 @@ public:
     LONG minor = 0;
     double coords[4] = {0, 0, 0, 0};
     CComPtr<stelmar::feature_class> catalog;
+    std::u16string format = u"TIFF";
     CComPtr<stelmar::enum_dataset_name> names;
     LONG asked_type = -1;
     CComPtr<stelmar::enum_dataset> subsets;

@@ -133,6 +133,11 @@ class fake_band final : public fake_com<stelmar::raster_band, stelmar::raster_pr
 public:
     HRESULT get_name(BSTR* name) override { return *name = copy_bstr(u"Band_1"), S_OK; }
     HRESULT get_band_number(LONG* n) override { return *n = 1, S_OK; }
+    HRESULT get_representation(LONG* code) override { return *code = 1, S_OK; }
+    HRESULT get_has_colormap(VARIANT_BOOL* has) override { return *has = VARIANT_FALSE, S_OK; }
+    HRESULT get_has_statistics(VARIANT_BOOL* has) override { return *has = VARIANT_FALSE, S_OK; }
+    HRESULT get_statistics(stelmar::band_statistics** out) override { return *out = nullptr, E_NOTIMPL; }
+    HRESULT get_colormap(stelmar::colormap** out) override { return *out = nullptr, S_FALSE; }
     HRESULT get_height(LONG*) override { return E_NOTIMPL; }
     HRESULT put_height(LONG) override { return E_NOTIMPL; }
     HRESULT get_width(LONG*) override { return E_NOTIMPL; }

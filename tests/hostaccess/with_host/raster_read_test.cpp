@@ -64,10 +64,6 @@ TEST_F(raster_folder, sr_lists_the_reference_and_set_sr_refuses_unknown_names)
     CComVariant again;
     again.Attach(&list);
     EXPECT_EQ(testing::entries_of(again)[1].second, "int 32611");
-    list = raster->rasterinfo();
-    CComVariant info;
-    info.Attach(&list);
-    EXPECT_EQ(info.vt, VT_NULL);
 }
 
 // What read_block gives for a cell: the value as the host's VARIANT type,

@@ -3,12 +3,16 @@
 #include "com_object.h"
 #include "datasets/object_support.h"
 #include "datasets/text_out.h"
+#include "rasters/band_statistics_object.h"
+#include "rasters/colormap_object.h"
 #include "rasters/pixel_types.h"
 #include "rasters/raster_support.h"
 
+#include "stelmar/colormap_access.h"
 #include "stelmar/raster.h"
 
 #include <gdal_priv.h>
+#include <gdal_rat.h>
 
 namespace host {
 namespace {
@@ -40,6 +44,39 @@ public:
         });
     }
     HRESULT get_band_number(LONG* number) override { return put_long(ref_.number, number); }
+
+    HRESULT get_representation(LONG* code) override
+    {
+        return guarded([&] {
+            const bool thematic = !ref_.store->pending() && (live().GetColorTable() != nullptr || has_classes());
+            return put_long(thematic ? stelmar::band_representation::thematic
+                                     : stelmar::band_representation::athematic,
+                            code);
+        });
+    }
+    HRESULT get_has_colormap(VARIANT_BOOL* has) override
+    {
+        return guarded([&] { return put_bool(!ref_.store->pending() && live().GetColorTable() != nullptr, has); });
+    }
+    HRESULT get_has_statistics(VARIANT_BOOL* has) override
+    {
+        return guarded([&] { return put_bool(!ref_.store->pending() && band_has_statistics(live()), has); });
+    }
+    HRESULT get_statistics(stelmar::band_statistics** statistics) override
+    {
+        if (statistics == nullptr) return E_POINTER;
+        *statistics = nullptr;
+        return guarded([&] { return make_band_statistics(live(), statistics); });
+    }
+    HRESULT get_colormap(stelmar::colormap** colors) override
+    {
+        if (colors == nullptr) return E_POINTER;
+        *colors = nullptr;
+        return guarded([&] {
+            const GDALColorTable* table = ref_.store->pending() ? nullptr : live().GetColorTable();
+            return table ? make_colormap(*table, colors) : S_FALSE;
+        });
+    }
 
     HRESULT get_height(LONG* rows) override
     {
@@ -117,6 +154,12 @@ public:
     }
 
 private:
+    // HFA gives every band an attribute table; one without rows holds no classes.
+    bool has_classes() const
+    {
+        const GDALRasterAttributeTable* table = live().GetDefaultRAT();
+        return table != nullptr && table->GetRowCount() > 0;
+    }
     GDALRasterBand& live() const { return ref_.store->band(ref_.number); }
     static HRESULT read_only() { return report_failure(E_NOTIMPL, u"a band takes its grid from its dataset"); }
 

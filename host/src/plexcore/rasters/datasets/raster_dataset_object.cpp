@@ -9,6 +9,8 @@
 #include "rasters/band_object.h"
 #include "rasters/colormap_object.h"
 #include "rasters/pixel_types.h"
+#include "rasters/raster_format_names.h"
+#include "rasters/raster_support.h"
 #include "rasters/raster_view.h"
 
 #include "stelmar/dataset.h"
@@ -22,6 +24,7 @@
 #include <algorithm>
 #include <cmath>
 #include <stdexcept>
+#include <utility>
 
 namespace host {
 
@@ -60,7 +63,7 @@ double median_of(GDALRasterBand& band, int skip)
 class raster_dataset_object final
     : public com_object<raster_dataset_object, stelmar::dataset, stelmar::geodataset, stelmar::raster_dataset,
                         stelmar::metadata, stelmar::raster_band_collection, stelmar::raster_dataset_colormap,
-                        stelmar::raster_statistics, stelmar::raster_pyramids> {
+                        stelmar::raster_statistics, stelmar::raster_pyramids, stelmar::raster_blocks> {
 public:
     explicit raster_dataset_object(std::shared_ptr<raster_store> store) : store_(std::move(store)) {}
 
@@ -135,6 +138,30 @@ public:
         });
     }
 
+    HRESULT get_format(BSTR* format) override
+    {
+        return guarded([&] {
+            return put_utf8(store_->in_gdb() ? gdb_raster_format : format_for_file(store_->catalog_path()), format);
+        });
+    }
+    HRESULT get_sensor_type(BSTR* sensor) override
+    {
+        if (sensor == nullptr) return E_POINTER;
+        *sensor = nullptr;
+        return guarded([&] {
+            const char* item = store_->pending() ? nullptr : store_->gdal().GetMetadataItem("SENSOR_TYPE");
+            return item ? put_utf8(item, sensor) : S_FALSE;
+        });
+    }
+    HRESULT get_compression_type(BSTR* compression) override
+    {
+        return guarded([&] {
+            const char* item =
+                store_->pending() ? nullptr : store_->gdal().GetMetadataItem("COMPRESSION", "IMAGE_STRUCTURE");
+            return put_utf8(item ? item : "None", compression);
+        });
+    }
+
     // bands
     HRESULT get_count(LONG* count) override
     {
@@ -198,6 +225,34 @@ public:
     {
         return guarded([&] { return put_long(levels(), count); });
     }
+    HRESULT get_minimum_size(stelmar::point** size) override
+    {
+        if (size == nullptr) return E_POINTER;
+        *size = nullptr;
+        return guarded([&] {
+            if (levels() == 0) return S_FALSE;
+            GDALRasterBand& first = store_->band(1);
+            GDALRasterBand* smallest = nullptr;
+            for (int i = 0; i < first.GetOverviewCount(); ++i)
+                if (GDALRasterBand* overview = first.GetOverview(i);
+                    overview && (!smallest || overview->GetXSize() < smallest->GetXSize()))
+                    smallest = overview;
+            if (!smallest) return S_FALSE;
+            return make_point(smallest->GetXSize(), smallest->GetYSize(), size);
+        });
+    }
+    // GDAL records no method; the library builds them nearest.
+    HRESULT get_resampling(LONG* code) override { return put_long(0, code); }
+
+    HRESULT get_block_width(LONG* columns) override
+    {
+        return guarded([&] { return put_long(block_size().first, columns); });
+    }
+    HRESULT get_block_height(LONG* rows) override
+    {
+        return guarded([&] { return put_long(block_size().second, rows); });
+    }
+
     HRESULT build_pyramids(LONG every_level, LONG resampling) override
     {
         return guarded([&] {
@@ -224,6 +279,13 @@ private:
     {
         if (const pending_raster* plan = store_->plan()) return plan->srs ? &*plan->srs : nullptr;
         return defined_srs(store_->gdal().GetSpatialRef());
+    }
+
+    std::pair<int, int> block_size() const
+    {
+        int columns = 0, rows = 0;
+        if (!store_->pending() && store_->band_count() >= 1) store_->band(1).GetBlockSize(&columns, &rows);
+        return {columns, rows};
     }
 
     LONG levels() const
