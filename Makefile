@@ -2,11 +2,12 @@
 JOBS ?= $(shell nproc)
 BUILD := build
 ASAN_BUILD := build-asan
+M32_BUILD := build-m32
 export WINC_REGISTRY_DIR := $(CURDIR)/$(BUILD)/registry
 export R_LIBS := $(CURDIR)/$(BUILD)/rlib
 export LANG := C.UTF-8
 
-.PHONY: all deps build build-asan build-tree build-asan-tree test demo bench clean
+.PHONY: all deps build build-asan build-tree build-asan-tree build-m32-tree test demo bench clean
 
 all: build
 
@@ -29,15 +30,22 @@ build-asan-tree:
 	@cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DTESS_SANITIZE=ON >/dev/null
 	@cmake --build $(ASAN_BUILD) -j $(JOBS)
 
+# The 32-bit tree: the Dorrin libraries and the tests that need neither R nor
+# the stand-in host, unoptimised.
+build-m32-tree:
+	@cmake -S . -B $(M32_BUILD) -DCMAKE_TOOLCHAIN_FILE=cmake/m32-toolchain.cmake -DCMAKE_BUILD_TYPE=Debug >/dev/null
+	@cmake --build $(M32_BUILD) -j $(JOBS)
+
 test: deps
-	@JOBS=$(JOBS) scripts/run-tests.sh $(BUILD) $(ASAN_BUILD)
+	@JOBS=$(JOBS) scripts/run-tests.sh $(BUILD) $(ASAN_BUILD) $(M32_BUILD)
 
 demo: build
-	@scripts/demo.sh $(BUILD)
+	@$(MAKE) --no-print-directory build-m32-tree
+	@scripts/demo.sh $(BUILD) $(M32_BUILD)
 
 bench: build
 	@scripts/install-deps.sh bench
 	@scripts/run-bench.sh $(BUILD)
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(M32_BUILD)

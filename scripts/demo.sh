@@ -2,6 +2,7 @@
 # The main job: shows what the native half does on this machine.
 set -euo pipefail
 build=${1:-build}
+m32_build=${2:-build-m32}
 echo "tesslink native half: demo"
 echo "platform layer: $(ls "$build"/lib/libwinc.so.1)"
 
@@ -50,3 +51,13 @@ password=$(head -c 18 /dev/urandom | base64)
 printf '%s\n' "$password" | "$app" portal add-account --config "$portals" "$first" demo 2>&1 | sed 's/^/  /'
 printf '%s\n' "$password" | TESS_HOST_PORTAL_FILE="$portals" Rscript "$(dirname "$0")/demo_portal.R" "$first" demo "$second" | sed 's/^/  /'
 unset password
+
+# The Dorrin libraries also come in 32 bits (built without the stand-in host
+# or R, which this machine has in 64 bits only).
+if [ -d "$m32_build/lib" ]; then
+  echo
+  echo "32-bit libraries:"
+  for library in libwinc.so.1 sablon.so nimbrel.so; do
+    printf '  %-14s %s\n' "$library" "$(file -bL "$m32_build/lib/$library" | cut -d, -f1-2)"
+  done
+fi

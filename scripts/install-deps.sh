@@ -14,6 +14,7 @@ packages=(
   r-base-dev r-cran-tinytest
   libgdal-dev gdal-bin libproj-dev proj-bin
   libsodium-dev
+  g++-multilib qemu-user file
 )
 
 # Optional sets, named on the command line.

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Builds the normal and the sanitizer tree, then runs every test suite: the
-# C++ tests of both trees through CTest, then the R-level tinytest files.
+# Builds the normal, the sanitizer and the 32-bit tree, then runs every test
+# suite: the C++ tests of the three trees through CTest, then the R-level
+# tinytest files.
 # Its own closing line is "N passed, N failed"; after it come the wall and CPU
 # time of the whole run and of each tree's build. Fails when anything failed
 # or nothing ran.
@@ -8,6 +9,7 @@ set -uo pipefail
 
 build=${1:-build}
 asan_build=${2:-build-asan}
+m32_build=${3:-build-m32}
 root=$(cd "$(dirname "$0")/.." && pwd)
 jobs=${JOBS:-$(nproc)}
 passed=0
@@ -93,15 +95,18 @@ timed() {
 }
 
 build_tree() {
-  make -C "$root" --no-print-directory "$1" JOBS="$jobs" BUILD="$build" ASAN_BUILD="$asan_build" ||
+  make -C "$root" --no-print-directory "$1" JOBS="$jobs" BUILD="$build" ASAN_BUILD="$asan_build" \
+    M32_BUILD="$m32_build" ||
     { echo "build $1 failed"; failed=$((failed + 1)); }
 }
 
 run_start=$SECONDS
 timed "build (normal)" build_tree build-tree
 timed "build (sanitizers)" build_tree build-asan-tree
+timed "build (32-bit)" build_tree build-m32-tree
 timed "tests (normal)" run_ctest "$build" normal
 timed "tests (sanitizers)" run_ctest "$asan_build" sanitizers
+timed "tests (32-bit)" run_ctest "$m32_build" 32-bit
 timed "tests (R)" run_tinytest
 
 echo "$passed passed, $failed failed"

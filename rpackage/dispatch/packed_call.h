@@ -38,6 +38,9 @@ struct packed_call {
     SEXP invoke() const;
 };
 
+// The count, padded to a word, then five words: the same shape in 32 bits.
+static_assert(sizeof(packed_call) == 6 * sizeof(void*));
+
 // The body of every guarded routine (call_dispatcher.cpp). No bound host
 // thread: throws r_error "Could not bind to a valid Tessellon installation".
 // On the host thread the implementation runs at once. Elsewhere the call goes

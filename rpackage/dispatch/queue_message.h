@@ -78,4 +78,8 @@ private:
     void* payload_ = nullptr;
 };
 
+// A command number travels as the payload word itself, in 32 bits as in 64.
+static_assert(sizeof(void*) >= sizeof(int));
+static_assert(sizeof(queue_message) == 2 * sizeof(void*));
+
 } // namespace tess::r
