@@ -7,12 +7,15 @@
 //   field <name> <type> width <n> <nullable|not-null>   (one per field)
 //   row <fid>: <value>|<value>|...|<geometry as ISO WKT or EMPTY or NULL>
 // Dates print as YYYY-MM-DD HH:MM:SS(.sss); nulls as NULL.
+#include "spatial_index_check.h"
+
 #include <gdal.h>
 #include <gdal_priv.h>
 #include <ogrsf_frmts.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -105,6 +108,11 @@ int main(int argc, char** argv)
     if (argc == 3 && std::string(argv[1]) == "raster") {
         GDALAllRegister();
         return read_raster(argv[2]);
+    }
+    if (argc == 8 && std::string(argv[1]) == "index") {
+        GDALAllRegister();
+        return check_spatial_index(argv[2], argv[3], std::atof(argv[4]), std::atof(argv[5]), std::atof(argv[6]),
+                                   std::atof(argv[7]));
     }
     if (argc != 3) {
         std::fprintf(stderr, "usage: %s STORE LAYER\n", argv[0]);

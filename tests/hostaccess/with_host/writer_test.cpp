@@ -36,14 +36,14 @@ struct destroys {
 };
 using writer_ptr = std::unique_ptr<table_writer, destroys>;
 
-// The lines tess-readback prints for one layer of a store.
-std::vector<std::string> read_back(const std::string& store, const std::string& layer)
+// The lines tess-readback prints for `arguments`.
+std::vector<std::string> readback_lines(const std::string& arguments)
 {
-    const std::string command = std::string(TESS_READBACK_TOOL) + " '" + store + "' '" + layer + "'";
+    const std::string command = std::string(TESS_READBACK_TOOL) + " " + arguments;
     std::vector<std::string> lines;
     FILE* pipe = popen(command.c_str(), "r");
     if (!pipe) return lines;
-    char buffer[4096];
+    char buffer[1 << 16];
     while (std::fgets(buffer, sizeof buffer, pipe)) {
         std::string line(buffer);
         if (!line.empty() && line.back() == '\n') line.pop_back();
@@ -51,6 +51,19 @@ std::vector<std::string> read_back(const std::string& store, const std::string& 
     }
     pclose(pipe);
     return lines;
+}
+
+// The lines tess-readback prints for one layer of a store.
+std::vector<std::string> read_back(const std::string& store, const std::string& layer)
+{
+    return readback_lines("'" + store + "' '" + layer + "'");
+}
+
+// What tess-readback finds of a GeoPackage layer's spatial index (its
+// `index` lines), with the rectangle minx 10 miny 1 maxx 25 maxy 6.
+std::vector<std::string> index_check(const std::string& store, const std::string& layer)
+{
+    return readback_lines("index '" + store + "' '" + layer + "' 10 1 25 6");
 }
 
 // Host shape buffers (little-endian records), enough for these tests.
@@ -343,6 +356,59 @@ TEST_F(host_writer, an_existing_name_or_a_missing_folder_is_refused_with_a_text)
 
     EXPECT_FALSE(make("missing/out.gdb/t"));
     EXPECT_EQ(last_error(), "folder not exists: " + (scratch / "missing"));
+}
+
+// The index is built once the rows are in: GDAL reports it, SQLite's checks
+// pass, it holds every row's box as SQLite's own inserts would, and GDAL's
+// spatial filter gives the rows a scan finds. Enough points for three
+// levels of nodes; polygons; and a writer that ends without close, whose
+// rows are indexed all the same.
+TEST_F(host_writer, a_geopackage_feature_class_gets_its_spatial_index_once_its_rows_are_in)
+{
+    const struct {
+        const char* layer;
+        const char* spec;
+        int rows;
+        bool closed;
+    } cases[] = {
+        {"points", "Point", 3000, true},
+        {"squares", "Polygon", 300, true},
+        {"unclosed", "Point", 700, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.layer);
+        writer_ptr writer = make(std::string("indexed.gpkg/") + c.layer, c.spec, 4326);
+        ASSERT_TRUE(writer) << last_error();
+        ASSERT_TRUE(writer->create()) << last_error();
+        int boxes = 0;
+        for (int i = 0; i < c.rows; ++i) {
+            const double x = (i % 60) * 0.5, y = (i / 60) * 0.75;
+            if (std::string(c.spec) == "Polygon") {
+                ASSERT_TRUE(writer->insert_shape(square(x, y, 0.4)));
+                ++boxes;
+            } else if (i % 97 == 5) {
+                ASSERT_TRUE(writer->insert_point({}));
+            } else {
+                ASSERT_TRUE(writer->insert_point({x, y}));
+                ++boxes;
+            }
+            ASSERT_TRUE(writer->store_row()) << last_error();
+        }
+        if (c.closed)
+            EXPECT_EQ(writer->close(), nullptr);
+        else
+            writer.reset();
+        writer.reset();
+
+        const std::vector<std::string> lines = index_check(scratch / "indexed.gpkg", c.layer);
+        ASSERT_EQ(lines.size(), 6u);
+        EXPECT_EQ(lines[0], "index 1");
+        EXPECT_EQ(lines[1], "rtreecheck ok");
+        EXPECT_EQ(lines[2], "integrity ok");
+        EXPECT_EQ(lines[3], "entries " + std::to_string(boxes) + " differing 0");
+        EXPECT_GT(lines[4].size(), std::string("filter 1 2").size());
+        EXPECT_EQ(lines[4].substr(6), lines[5].substr(6));
+    }
 }
 
 } // namespace

@@ -4,7 +4,9 @@
 #include "datasets/gdb_catalog.h"
 #include "datasets/layer_claims.h"
 #include "datasets/read_cancel.h"
+#include "datasets/sqlite_connection.h"
 #include "datasets/text_out.h"
+#include "writing/gpkg_spatial_index.h"
 
 #include <gdal_priv.h>
 #include <ogrsf_frmts.h>
@@ -88,6 +90,11 @@ bool store_handle::can_delete_layers() const
 store_handle::~store_handle()
 {
     gdal_quiet quiet;
+    try {
+        build_owed_spatial_indexes();
+    } catch (const std::exception&) {
+        // The rows are stored; a reader finds them without the index.
+    }
     // Rows held back are the user's data: commit them with the last object.
     if (in_transaction_ && dataset_ != nullptr) (void)commit_transaction();
     if (dataset_ != nullptr) GDALClose(GDALDataset::ToHandle(dataset_));
@@ -194,6 +201,27 @@ bool store_handle::commit_transaction()
     // the dataset's close it is stored one entry, and one commit, at a time.
     dataset_->FlushCache(false);
     return dataset_->CommitTransaction() == OGRERR_NONE;
+}
+
+void store_handle::owe_spatial_index(std::string table, std::string geometry, std::string fid)
+{
+    owed_indexes_.push_back({std::move(table), std::move(geometry), std::move(fid)});
+}
+
+void store_handle::forget_spatial_index(std::string_view table)
+{
+    std::erase_if(owed_indexes_, [&](const owed_index& owed) { return owed.table == table; });
+}
+
+void store_handle::build_owed_spatial_indexes()
+{
+    if (owed_indexes_.empty() || dataset_ == nullptr || removed_) return;
+    while (!owed_indexes_.empty()) {
+        const owed_index owed = std::move(owed_indexes_.back());
+        owed_indexes_.pop_back();
+        if (find_layer(owed.table) != nullptr)
+            build_gpkg_spatial_index(sqlite_connection(dataset_), owed.table, owed.geometry, owed.fid);
+    }
 }
 
 std::shared_ptr<const catalog_snapshot> store_handle::catalog() const

@@ -96,6 +96,16 @@ public:
     // Before a schema change: the open transaction is committed.
     void end_transaction() { commit_rows(); }
 
+    // GeoPackage feature tables made without their spatial index, which is
+    // built once their rows are in (gpkg_spatial_index.h): when the cursor
+    // that loaded them is flushed or goes, or with the handle; inside the
+    // open transaction, so it is committed with the last rows. A table that
+    // is gone by then is passed over. Throws std::runtime_error when an index
+    // cannot be built (the table stays without one).
+    void owe_spatial_index(std::string table, std::string geometry, std::string fid);
+    void forget_spatial_index(std::string_view table);
+    void build_owed_spatial_indexes();
+
     // File geodatabases: the catalog as on disk, including what this handle
     // wrote (the handle's caches are flushed before it is read). Read through
     // a second, read-only GDAL dataset, because OpenFileGDB's own view of its
@@ -125,6 +135,10 @@ private:
     long rows_per_commit_ = 1000;
     bool in_transaction_ = false;
     long held_rows_ = 0;
+    struct owed_index {
+        std::string table, geometry, fid;
+    };
+    std::vector<owed_index> owed_indexes_;
     mutable std::shared_ptr<const catalog_snapshot> catalog_;
     mutable bool catalog_written_ = false;
 };

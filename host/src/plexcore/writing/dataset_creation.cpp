@@ -20,6 +20,7 @@
 
 #include <cstdlib>
 #include <stdexcept>
+#include <string_view>
 
 namespace host {
 namespace {
@@ -193,8 +194,15 @@ OGRSpatialReference* reference_of(const std::optional<geometry_record>& geometry
 
 // A layer just made that could not be completed goes again, with the catalog
 // rows OpenFileGDB leaves behind.
+bool is_geopackage(GDALDataset& data)
+{
+    const GDALDriver* driver = data.GetDriver();
+    return driver != nullptr && std::string_view(driver->GetDescription()) == "GPKG";
+}
+
 void discard_layer(store_handle& store, const std::string& name)
 {
+    store.forget_spatial_index(name);
     GDALDataset& data = *store.gdal();
     for (int i = 0; i < data.GetLayerCount(); ++i) {
         OGRLayer* layer = data.GetLayer(i);
@@ -222,8 +230,10 @@ OGRLayer& make_layer(store_handle& store, const std::string& feature_dataset, co
     options.set("FID", plan.oid);
     if (plan.geometry) options.set("GEOMETRY_NAME", plan.shape);
     if (!feature_dataset.empty()) options.set("FEATURE_DATASET", feature_dataset);
-    if (plan.geometry && store.kind() == store_kind::sqlite && !spatial_index_wanted())
-        options.set("SPATIAL_INDEX", "NO");
+    // A GeoPackage's index is built after the load (gpkg_spatial_index.h).
+    const bool sqlite_geometry = plan.geometry && store.kind() == store_kind::sqlite;
+    const bool index_after_load = sqlite_geometry && spatial_index_wanted() && is_geopackage(data);
+    if (sqlite_geometry && (index_after_load || !spatial_index_wanted())) options.set("SPATIAL_INDEX", "NO");
     std::string column_types;
     std::vector<std::unique_ptr<OGRFieldDefn>> fields;
     for (const auto& [spec, field_name] : plan.attributes) {
@@ -252,6 +262,8 @@ OGRLayer& make_layer(store_handle& store, const std::string& feature_dataset, co
         throw;
     }
     store.catalog_changed();
+    if (index_after_load)
+        store.owe_spatial_index(layer->GetName(), layer->GetGeometryColumn(), layer->GetFIDColumn());
     return *layer;
 }
 

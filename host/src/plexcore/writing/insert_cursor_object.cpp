@@ -25,12 +25,13 @@ public:
         ref_.layer();
     }
 
-    // Rows held back are committed or synced now; a failure here has nobody
-    // to report to, and the store's last object commits again when it goes.
+    // Rows held back are committed or synced now, and a new GeoPackage
+    // table gets its spatial index; a failure here has nobody to report to,
+    // and the store's last object tries both again when it goes.
     ~insert_cursor_object()
     {
         try {
-            sync();
+            finish();
         } catch (...) {
         }
     }
@@ -67,7 +68,7 @@ public:
     HRESULT flush() override
     {
         return guarded([&] {
-            sync();
+            finish();
             return S_OK;
         });
     }
@@ -87,6 +88,13 @@ private:
         last_buffer_ = buffer;
         last_source_ = row;
         return row;
+    }
+
+    // The load is over: the indexes it left for later, then its last rows.
+    void finish()
+    {
+        if (!ref_.store->removed()) ref_.store->build_owed_spatial_indexes();
+        sync();
     }
 
     void sync()
