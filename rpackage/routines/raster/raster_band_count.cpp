@@ -34,13 +34,14 @@ bool is_array_of(const VARIANT& value, VARTYPE element_type)
     return value.vt == (VT_ARRAY | element_type) && value.parray;
 }
 
-// The names array and values array of a named_list; false for another form.
-bool named_list_parts(const VARIANT& list, const VARIANT*& names, const VARIANT*& values, locked_elements& pair)
+// The names array and values array of a named_list, whose two elements pair
+// holds; false for another form.
+bool named_list_parts(const locked_elements& pair, const VARIANT*& names, const VARIANT*& values)
 {
     if (pair.count() != 2) return false;
     names = &pair.at<VARIANT>(0);
     values = &pair.at<VARIANT>(1);
-    return is_array_of(*names, VT_BSTR) && is_array_of(*values, VT_VARIANT) && is_array_of(list, VT_VARIANT);
+    return is_array_of(*names, VT_BSTR) && is_array_of(*values, VT_VARIANT);
 }
 
 SAFEARRAY* array_or_null(const VARIANT& value) { return is_array_of(value, VT_VARIANT) ? value.parray : nullptr; }
@@ -55,7 +56,7 @@ std::optional<int64_t> raster_band_count(raster_object& raster)
     locked_elements pair(array_or_null(info));
     const VARIANT* names = nullptr;
     const VARIANT* values = nullptr;
-    if (!named_list_parts(info, names, values, pair)) return std::nullopt;
+    if (!named_list_parts(pair, names, values)) return std::nullopt;
     locked_elements keys(names->parray);
     locked_elements entries(values->parray);
     for (ULONG i = 0; i < keys.count() && i < entries.count(); ++i) {
@@ -65,7 +66,7 @@ std::optional<int64_t> raster_band_count(raster_object& raster)
         locked_elements band_pair(array_or_null(bands));
         const VARIANT* band_names = nullptr;
         const VARIANT* band_values = nullptr;
-        if (!named_list_parts(bands, band_names, band_values, band_pair)) return std::nullopt;
+        if (!named_list_parts(band_pair, band_names, band_values)) return std::nullopt;
         return locked_elements(band_names->parray).count();
     }
     return std::nullopt;

@@ -6,8 +6,8 @@
 
 namespace tess::r {
 
-// Null when path is free or was freed; otherwise the text to report, and
-// nothing was deleted unless the host's deletion itself failed part-way.
+// Null when path is free, or was freed because overwrite asked for it;
+// otherwise the text to report.
 const char* clear_raster_target(const wide_string& path, bool overwrite);
 
 } // namespace tess::r

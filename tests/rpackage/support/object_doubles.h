@@ -115,7 +115,8 @@ private:
 
 // A raster that writes each call it gets into `calls`, in order, as text
 // ("select x y rows columns", "read offset band size rows columns" with the
-// value offset from `base`, ...), and answers what the test set.
+// value offset from `base`, "update name" with " list" for a named_list
+// value, ...), and answers what the test set.
 class recording_raster final : public raster_object {
 public:
     explicit recording_raster(std::string name = "recorded raster") : name_(std::move(name)) {}
@@ -162,7 +163,8 @@ public:
     std::vector<column_record*> attribute_table() override { return table ? table() : std::vector<column_record*>{}; }
     bool update(const std::string& key, const VARIANT& value) override
     {
-        calls.push_back("update " + key);
+        // A list argument arrives as a named_list.
+        calls.push_back("update " + key + (value.vt == (VT_ARRAY | VT_VARIANT) ? " list" : ""));
         if (key == "colormap" && value.vt == (VT_ARRAY | VT_I4)) {
             const auto* words = static_cast<const int32_t*>(value.parray->pvData);
             colormap.assign(words, words + value.parray->rgsabound[0].cElements);

@@ -295,10 +295,11 @@ TEST_F(raster_routines, properties_go_sr_extent_colormap_then_by_name_and_refusa
     recording_raster& raster = recorded();
     raster.refused = {"alpha", "sr"};
     const outcome o = run(".Call(.raster_update, r, pairlist(zeta = 1, sr = 4326L, alpha = 'x', "
-                          "colormap = as.raw(1:7), extent = c(1, 2, 3, 4), nested = list(a = 1), skipped = sum))");
+                          "colormap = as.raw(1:7), extent = c(1, 2, 3, 4), skipped = sum, "
+                          "mosaic = list(method = 'ByAttribute', OrderField = 'ItemOrder', OrderValue = 1)))");
     EXPECT_FALSE(o.error);
     EXPECT_THAT(raster.calls, ElementsAre("set_sr 4326", "update extent", "update colormap", "update alpha",
-                                          "update nested", "update zeta"));
+                                          "update mosaic list", "update zeta"));
     EXPECT_THAT(o.warnings, ElementsAre("incorrect parameter: sr", "incorrect parameter: alpha"));
     EXPECT_THAT(raster.colormap, ElementsAre(0x030201, 0x060504)) << "7 bytes: two colours";
     EXPECT_THAT(raster.extent, ElementsAre(1, 2, 3, 4));
