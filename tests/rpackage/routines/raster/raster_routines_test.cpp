@@ -128,6 +128,15 @@ TEST_F(raster_routines, a_fill_of_more_than_4_mib_releases_the_block_even_when_a
     }
 }
 
+TEST_F(raster_routines, a_refused_block_selection_ends_the_fill_with_the_librarys_reason)
+{
+    recording_raster& raster = recorded();
+    raster.select_result = false;
+    host_.error_text = u"Raster Function is not Valid";
+    EXPECT_EQ(run(".Call(.fill, r, numeric(4), c(0L, 0L, 2L, 2L), 1L)").error, "Raster Function is not Valid");
+    EXPECT_THAT(raster.calls, ElementsAre("select 0 0 2 2")) << "no read after a refused selection";
+}
+
 TEST_F(raster_routines, arguments_a_block_read_cannot_use_are_refused_before_the_raster_is_asked)
 {
     recording_raster& raster = recorded();
