@@ -46,7 +46,8 @@ expect_identical(.Call("raster.fill_pixelblock", multi, px, c(0L, 0L, 5L, 6L), 1
 expect_identical(px, c(300L + 0:29, -9999L, 101:129), info = "filled in place, NoData as stored")
 expect_identical(cells(multi, c(1L, 2L, 2L, 3L), 2L, integer(6)), c(108:110, 114:116))
 # A band the raster does not have is an error, never an unfilled px.
-expect_error(cells(multi, c(0L, 0L, 5L, 6L), 4L), "failed to read pixel block")
+all_three <- raster_of(opened(file.path(set, "multi.tif")), bands = 1:3)
+expect_error(cells(all_three, c(0L, 0L, 5L, 6L), 4L), "failed to read pixel block")
 expect_error(cells(multi, c(0L, 0L, 65536L, 65536L), 1L, numeric(0)), "incorrect array size")
 expect_error(raster_of(opened(file.path(set, "multi.tif"))), "missing argument : bands", fixed = TRUE)
 
