@@ -33,6 +33,7 @@ protected:
         define_entry(".raster_update", &routine_thunk<&routines::raster_update>::entry);
         define_entry(".fill", &routine_thunk<&routines::raster_fill_pixelblock>::entry);
         define_entry(".write", &routine_thunk<&routines::raster_write_pixelblock>::entry);
+        define_entry(".save_as", &routine_thunk<&routines::raster_save_as>::entry);
         eval_r(R"(
             .outcome <- function(expr) {
               warns <- character(); err <- NULL
@@ -366,16 +367,13 @@ TEST_F(raster_routines, save_as_needs_a_path_and_keeps_an_existing_dataset_unles
 {
     recording_raster& raster = recorded();
     for (const char* path : {"NULL", "1", "''", "character(0)"})
-        EXPECT_EQ(r_error_message([&] { call<save_as>(get("r"), eval_r(path), eval_r("FALSE")); }), "missing path")
-            << path;
+        EXPECT_EQ(run(std::string(".Call(.save_as, r, ") + path + ", FALSE)").error, "missing path") << path;
     host_.existing = {u"/data/copy.img"};
-    EXPECT_EQ(r_error_message([&] { call<save_as>(get("r"), eval_r("'/data/copy.img'"), eval_r("NULL")); }),
-              "dataset already exists");
+    EXPECT_EQ(run(".Call(.save_as, r, '/data/copy.img', NULL)").error, "dataset already exists");
     EXPECT_TRUE(r_equals(call<save_as>(get("r"), eval_r("'/data/./x/../copy.img'"), eval_r("TRUE")), "TRUE"));
     EXPECT_THAT(host_.deleted_paths, ElementsAre(u"/data/copy.img"));
     raster.save_result = false;
-    EXPECT_EQ(r_error_message([&] { call<save_as>(get("r"), eval_r("'/data/b.tif'"), eval_r("FALSE")); }),
-              "save_as() failed");
+    EXPECT_EQ(run(".Call(.save_as, r, '/data/b.tif', FALSE)").error, "save_as() failed");
     EXPECT_THAT(raster.calls, ElementsAre("save_as /data/copy.img", "save_as /data/b.tif"));
 }
 
