@@ -5,6 +5,7 @@
 #include "handles/method_forwarders.h"
 #include "r/absolute_path.h"
 #include "r/r_readers.h"
+#include "r/text_input.h"
 #include "routines/raster/raster_target.h"
 
 #include <string>
@@ -13,13 +14,15 @@ namespace tess::r {
 namespace {
 
 // Nothing is reported: callers rely on commit answering NULL whatever came
-// of it.
+// of it. Only an option that is no text (NA, invalid UTF-8) is an error.
 SEXP commit_raster(raster_wrapper& wrapper, SEXP options)
 {
     if (!wrapper.raster) return R_NilValue;
     const bool given = TYPEOF(options) == CHARSXP || (TYPEOF(options) == STRSXP && XLENGTH(options) > 0);
     std::string option;
-    if (!given || !read_utf8_string(options, option)) return R_NilValue;
+    if (!given) return R_NilValue;
+    if (!reading_within(argument_context("options"), [&] { return read_utf8_string(options, option); }))
+        return R_NilValue;
     if (dataset_object* committed = wrapper.raster->commit(option)) wrapper.committed = share_dataset(committed);
     return R_NilValue;
 }

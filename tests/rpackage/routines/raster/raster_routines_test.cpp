@@ -34,6 +34,7 @@ protected:
         define_entry(".fill", &routine_thunk<&routines::raster_fill_pixelblock>::entry);
         define_entry(".write", &routine_thunk<&routines::raster_write_pixelblock>::entry);
         define_entry(".save_as", &routine_thunk<&routines::raster_save_as>::entry);
+        define_entry(".commit", &routine_thunk<&routines::raster_commit>::entry);
         eval_r(R"(
             .outcome <- function(expr) {
               warns <- character(); err <- NULL
@@ -354,6 +355,7 @@ TEST_F(raster_routines, commit_takes_a_text_option_replaces_the_committed_datase
         EXPECT_EQ(call<commit>(get("r"), eval_r(options)), R_NilValue);
     EXPECT_THAT(raster.calls, IsEmpty());
 
+    EXPECT_EQ(run(".Call(.commit, r, NA_character_)").error, "NA where a text is required, argument: options");
     EXPECT_EQ(call<commit>(get("r"), eval_r("c('build-stats', 'ignored')")), R_NilValue);
     EXPECT_EQ(call<commit>(get("r"), eval_r("'build-pyramid'")), R_NilValue);
     EXPECT_THAT(raster.calls, ElementsAre("commit build-stats", "commit build-pyramid"));
