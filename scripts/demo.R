@@ -120,3 +120,78 @@ setting_text <- function(v) {
 environment <- .Call("tess_getEnv")
 for (name in names(environment))
   say(1, name, " (", class(environment[[name]])[1], "): ", setting_text(environment[[name]]))
+
+# ---- rasters: read a window, create, commit, save under other formats
+if (length(args) == 4) {
+  say(0, "rasters:")
+  rasters <- args[4]
+  raster_from <- function(source, ...) {
+    r <- new("raster")
+    .Call("raster.create", r, source, list(...))
+    r
+  }
+  show_info <- function(depth, info) {
+    for (name in setdiff(names(info), "bands"))
+      say(depth, name, ": ", if (is.list(info[[name]])) named_values(info[[name]]) else setting_text(info[[name]]))
+    for (band in names(info$bands)) say(depth, "band ", band, ": ", named_values(info$bands[[band]]))
+  }
+  # A window is c(row, column, rows, columns); px is filled in place, band
+  # after band, each band row after row.
+  window_of <- function(r, window, band = 1L) {
+    px <- numeric(window[3] * window[4])
+    .Call("raster.fill_pixelblock", r, px, window, band)
+    matrix(px, nrow = window[3], byrow = TRUE)
+  }
+  show_window <- function(depth, cells)
+    for (i in seq_len(nrow(cells))) say(depth, paste(formatC(cells[i, ], width = 7, format = "g"), collapse = " "))
+
+  float <- raster_from(open_dataset(file.path(rasters, "float.tif")), bands = 1L)
+  say(1, "float.tif: rasterinfo")
+  show_info(2, .Call("raster.rasterinfo", float))
+  say(1, "float.tif: the 5 x 5 window at row 10, column 20")
+  show_window(2, window_of(float, c(10L, 20L, 5L, 5L)))
+
+  # A surface computed in R, with NA holes that the raster stores as NoData.
+  rows <- 60L
+  columns <- 80L
+  surface <- outer(seq_len(rows), seq_len(columns), function(i, j) sin(i / 9) * cos(j / 13) * 100)
+  surface[abs(surface) < 3] <- NA
+  values <- as.vector(t(surface))
+  made <- list()
+  for (target in c(file.path(output, "rasters.gdb", "surface"), file.path(output, "surface.tif"))) {
+    r <- raster_from(NULL, sr = 32611L, pixel_type = 9L, dim = c(rows, columns), cellsize_y = 30, cellsize_x = 30,
+                     origin_y = 4100000, origin_x = 500000, path = target, nodata_value = -9999)
+    .Call("raster.write_pixelblock", r, values, c(0L, 0L, rows, columns))
+    .Call("raster.commit", r, "build-stats")
+    .Call("raster.commit", r, "build-pyramid")
+    committed <- new("raster_dataset")
+    .Call("raster_dataset.create_from", committed, r)
+    say(1, "created ", target, " (", sum(is.na(values)), " NA cells); dataset.props:")
+    show_info(2, .Call("dataset.props", committed))
+    made[[target]] <- committed
+  }
+  back <- window_of(raster_from(made[[2]], bands = 1L), c(0L, 17L, 3L, 6L))
+  say(1, "surface.tif read back, rows 0-2, columns 17-22 (NoData -9999 where R had NA):")
+  show_window(2, back)
+
+  # A byte raster of classes with a colour map, saved under other formats.
+  classes <- raster_from(NULL, sr = 32611L, pixel_type = 3L, dim = c(4L, 6L), cellsize_y = 100, cellsize_x = 100,
+                         origin_y = 4100000, origin_x = 500000, path = file.path(output, "classes.tif"),
+                         colormap = as.raw(c(0, 0, 255, 34, 139, 34, 210, 180, 140)))
+  .Call("raster.write_pixelblock", classes, rep(c(0L, 1L, 2L), 8), c(0L, 0L, 4L, 6L))
+  .Call("raster.commit", classes, "build-stats")
+  for (copy in c(file.path(output, "classes.img"), file.path(output, "rasters.gdb", "classes"))) {
+    .Call("raster.save_as", classes, copy, FALSE)
+    saved <- raster_from(open_dataset(copy), bands = 1L)
+    info <- .Call("raster.rasterinfo", saved)
+    say(1, "saved ", copy, ": ", info$nrow, " x ", info$ncol, ", pixel type ", info$pixel_type, ", format ",
+        .Call("dataset.props", open_dataset(copy))$format)
+  }
+  with_colours <- new("raster_dataset")
+  .Call("raster_dataset.create_from", with_colours, classes)
+  say(2, "colour map: ", paste(head(.Call("dataset.props", with_colours)$bands[[1]]$colormap, 3), collapse = " "))
+
+  table <- .Call("raster.attribute_table", raster_from(open_dataset(file.path(rasters, "classes.img")), bands = 1L))
+  say(1, "classes.img: attribute table")
+  for (name in names(table)) say(2, name, ": ", paste(format(table[[name]]), collapse = ", "))
+}

@@ -13,7 +13,9 @@ echo "platform layer: $(ls "$build"/lib/libwinc.so.1)"
 # registry the build's host installation step wrote); last, R writes a data
 # frame of points into a new geodatabase (inside a new feature dataset) and a
 # new GeoPackage and reads them back. The rasters are listed with their
-# extent and spatial reference.
+# extent and spatial reference; then R reads a window of one, creates rasters
+# from R values (a geodatabase raster, GeoTIFFs), commits them with statistics
+# and pyramids and saves them under other formats.
 export R_LIBS=${R_LIBS:-$(cd "$build" && pwd)/rlib}
 export WINC_REGISTRY_DIR=${WINC_REGISTRY_DIR:-$(cd "$build" && pwd)/registry}
 data=$(mktemp -d)

@@ -2,8 +2,7 @@
 // named after its R name with '.' written as '_'. For a guarded routine this
 // is the function its thunk hands to the dispatcher (it runs on the host
 // thread); for a direct routine it is what R calls, inside r_entry, on the
-// calling thread. Each is defined in the file of the concept it belongs to;
-// routine_stubs.cpp holds the ones not built yet (each returns R NULL).
+// calling thread. Each is defined in the file of the concept it belongs to.
 // Arguments arrive as R passes them (unprotected by us, protected by R).
 #pragma once
 

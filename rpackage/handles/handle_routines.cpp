@@ -33,8 +33,7 @@ SEXP create_from(SEXP object, SEXP source, handle_class cls)
 // was never committed); any other source is shared as a dataset.
 SEXP create_from_raster_or_dataset(SEXP object, SEXP source, handle_class cls)
 {
-    SEXP handle = handle_of(source);
-    if (TYPEOF(handle) == EXTPTRSXP && R_ExternalPtrTag(handle) == raster_tag_symbol()) {
+    if (is_raster_handle(handle_of(source))) {
         raster_wrapper* from = raster_wrapper_of(source);
         if (!from)
             return R_NilValue;

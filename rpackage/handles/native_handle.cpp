@@ -111,6 +111,8 @@ void store_handle(SEXP object, SEXP handle)
         Rf_setAttrib(object, ptr_symbol(), handle);
 }
 
+bool is_raster_handle(SEXP handle) { return TYPEOF(handle) == EXTPTRSXP && tagged_raster(handle); }
+
 native_wrapper* wrapper_of(SEXP object) { return native_wrapper::live_at(address_of(handle_of(object))); }
 
 object_wrapper* dataset_wrapper_of(SEXP object)

@@ -22,6 +22,9 @@ bool has_handle(SEXP object);
 // Stores handle as object's `.ptr` (slot or attribute).
 void store_handle(SEXP object, SEXP handle);
 
+// True when handle is an external pointer tagged `raster`, live or cleared.
+bool is_raster_handle(SEXP handle);
+
 // The live wrapper behind object's handle, whatever its kind; null when the
 // handle is missing, cleared or not ours.
 native_wrapper* wrapper_of(SEXP object);

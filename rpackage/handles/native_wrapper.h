@@ -4,6 +4,7 @@
 #pragma once
 
 #include "dataset_object.h"
+#include "r/r_api.h"
 #include "raster_object.h"
 
 #include <memory>
@@ -51,9 +52,16 @@ struct raster_destroyer {
     void operator()(raster_object* raster) const noexcept { raster->destroy(1); }
 };
 
+struct raster_source;
+
 class raster_wrapper final : public native_wrapper {
 public:
     raster_wrapper() : native_wrapper(wrapper_kind::raster) {}
+    // raster.create's work (routines/raster/raster_creation.cpp): the raster
+    // from source, then the arguments no step read applied as properties.
+    // False when no raster came of it; what went wrong is reported, or left
+    // in the host-access library's last error.
+    bool create(const raster_source& source, SEXP arguments);
     // Members go in reverse order: the committed dataset first, then the
     // raster itself.
     std::unique_ptr<raster_object, raster_destroyer> raster;

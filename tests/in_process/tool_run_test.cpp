@@ -136,6 +136,36 @@ TEST_F(tool_run, routines_reach_the_host_and_a_good_call_keeps_the_last_error)
     EXPECT_TRUE(host_.text_of(1).empty()) << host_.text_of(1);
 }
 
+// A creation that fails after the raster's own checks: the routine's text,
+// then the library's, in one pending error, and the handle stays in place.
+TEST_F(tool_run, a_failing_raster_create_leaves_its_text_and_the_librarys)
+{
+    scratch_folder data;
+    const std::string existing = data.file("not_a_raster.tif", "text, no raster");
+    tool_parameters_array results({{"result", true, "GPString", ""}, {"error", true, "GPString", ""},
+                                   {"handle", true, "GPString", ""}, {"missing", true, "GPString", ""}});
+    EXPECT_EQ(run("tool_exec <- function(params_in, params_out) {\n"
+                  "  new_raster <- function(path, ...) {\n"
+                  "    r <- new('raster')\n"
+                  "    made <- .Call('raster.create', r, NULL, list(sr = 32611L, pixel_type = 9L, dim = c(2L, 3L),\n"
+                  "                  cellsize_y = 1, cellsize_x = 1, origin_y = 0, origin_x = 0, path = path, ...))\n"
+                  "    list(made = made, r = r)\n"
+                  "  }\n"
+                  "  first <- new_raster('" + existing + "', overwrite = TRUE)\n"
+                  "  err <- .tess_err\n"
+                  "  new_raster('/no/such/folder/x.tif')\n"
+                  "  list(deparse(first$made), err, class(first$r@.ptr), .tess_err)\n}",
+                  results),
+              0);
+    EXPECT_EQ(results.text(0), "NULL");
+    // The host gives no reason for refusing to delete what is not a raster:
+    // the library's part is empty.
+    EXPECT_EQ(results.text(1),
+              "failed to overwrite existing dataset. use tess.delete(path) or add overwrite=TRUE argument\n");
+    EXPECT_EQ(results.text(2), "externalptr");
+    EXPECT_EQ(results.text(3), "there is no workspace at /no/such/folder") << "no text of the routine's own";
+}
+
 // The portal is asked on the R thread, without the hand-off; a refusal is
 // the pending error, which the next guarded call makes .tess_err.
 TEST_F(tool_run, a_tool_signs_in_on_its_own_thread_and_a_refusal_becomes_the_last_error)

@@ -44,8 +44,7 @@ if (nzchar(Sys.getenv("WINC_REGISTRY_DIR"))) {
 }
 
 if (nzchar(Sys.getenv("WINC_REGISTRY_DIR")) && is.null(status$error)) {
-  # Routines of later parts answer NULL until they are built, and the raster
-  # routines always do for an object without a native handle.
+  # The raster routines answer NULL for an object without a native handle.
   r <- new("raster")
   expect_null(.Call("raster.sr", r))
   expect_null(.Call("raster.save_as", r, "/nowhere.tif", NULL))

@@ -5,9 +5,13 @@
 
 #include "dataset_object.h"
 #include "raster_object.h"
+#include "value_builders.h"
 
 #include "winc/variant.h"
 
+#include <cstddef>
+#include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -107,6 +111,117 @@ public:
 private:
     ~fake_raster() = default;
     std::string name_;
+};
+
+// A raster that writes each call it gets into `calls`, in order, as text
+// ("select x y rows columns", "read offset band size rows columns" with the
+// value offset from `base`, "update name" with " list" for a named_list
+// value, ...), and answers what the test set.
+class recording_raster final : public raster_object {
+public:
+    explicit recording_raster(std::string name = "recorded raster") : name_(std::move(name)) {}
+
+    std::vector<std::string> calls;
+    // The first value of the px the reads and writes go to.
+    const void* base = nullptr;
+    // Bands rasterinfo lists; negative: a description without "bands".
+    int bands = 1;
+    bool select_result = true;
+    // Reads counted from 0; the one of this number fails.
+    int failing_read = -1;
+    bool write_result = true;
+    // Property names (and "sr") the raster refuses.
+    std::set<std::string> refused;
+    std::vector<int32_t> colormap;
+    std::vector<double> extent;
+    // What commit and attribute_table hand out; none by default.
+    std::function<dataset_object*()> committed;
+    std::function<std::vector<column_record*>()> table;
+    bool save_result = true;
+
+    void destroy(unsigned flags) override
+    {
+        destroy_log().push_back(name_);
+        if (flags & 1) delete this;
+    }
+    VARIANT sr() override { return null_variant(); }
+    VARIANT rasterinfo() override
+    {
+        if (bands < 0) return array_variant(VT_VARIANT, variant_array({array_variant(VT_BSTR, bstr_array({u"width"})),
+                                                                       array_variant(VT_VARIANT, variant_array({i4(3)}))}));
+        std::vector<std::u16string> names;
+        std::vector<VARIANT> values;
+        for (int b = 1; b <= bands; ++b) {
+            names.push_back(u"Band_" + std::u16string(1, static_cast<char16_t>(u'0' + b % 10)));
+            values.push_back(i4(b));
+        }
+        VARIANT band_list = array_variant(VT_VARIANT, variant_array({array_variant(VT_BSTR, bstr_array(names)),
+                                                                     array_variant(VT_VARIANT, variant_array(values))}));
+        return array_variant(VT_VARIANT, variant_array({array_variant(VT_BSTR, bstr_array({u"width", u"bands"})),
+                                                        array_variant(VT_VARIANT, variant_array({i4(3), band_list}))}));
+    }
+    std::vector<column_record*> attribute_table() override { return table ? table() : std::vector<column_record*>{}; }
+    bool update(const std::string& key, const VARIANT& value) override
+    {
+        // A list argument arrives as a named_list.
+        calls.push_back("update " + key + (value.vt == (VT_ARRAY | VT_VARIANT) ? " list" : ""));
+        if (key == "colormap" && value.vt == (VT_ARRAY | VT_I4)) {
+            const auto* words = static_cast<const int32_t*>(value.parray->pvData);
+            colormap.assign(words, words + value.parray->rgsabound[0].cElements);
+        }
+        if (key == "extent" && value.vt == (VT_R8 | VT_BYREF)) extent.assign(value.pdblVal, value.pdblVal + 4);
+        return !refused.count(key);
+    }
+    bool set_sr(const sr_spec& sr) override
+    {
+        calls.push_back("set_sr " + std::to_string(sr.wkid));
+        return !refused.count("sr");
+    }
+    bool select_block(int32_t x, int32_t y, int32_t rows, int32_t columns) override
+    {
+        calls.push_back("select " + numbers({x, y, rows, columns}));
+        return select_result;
+    }
+    bool read_block(void* buffer, int32_t band, uint8_t value_size, int32_t rows, int32_t columns) override
+    {
+        const std::ptrdiff_t offset = (static_cast<const char*>(buffer) - static_cast<const char*>(base)) / value_size;
+        calls.push_back("read " + numbers({offset, band, value_size, rows, columns}));
+        return reads_++ != failing_read;
+    }
+    bool write_block(const void* buffer, uint8_t value_size, int32_t rows, int32_t columns, int32_t x,
+                     int32_t y) override
+    {
+        calls.push_back(std::string("write ") + (buffer == base ? "px " : "elsewhere ") +
+                        numbers({value_size, rows, columns, x, y}));
+        return write_result;
+    }
+    void release_block() override { calls.push_back("release"); }
+    dataset_object* commit(const std::string& option) override
+    {
+        calls.push_back("commit " + option);
+        return committed ? committed() : nullptr;
+    }
+    bool save_as(const wide_string& path) override
+    {
+        calls.push_back("save_as " + std::string(path.begin(), path.end()));
+        return save_result;
+    }
+    raster_object* clone() override
+    {
+        calls.push_back("clone");
+        return new recording_raster(name_ + " clone");
+    }
+
+private:
+    ~recording_raster() = default;
+    static std::string numbers(std::initializer_list<long long> values)
+    {
+        std::string text;
+        for (long long v : values) text += (text.empty() ? "" : " ") + std::to_string(v);
+        return text;
+    }
+    std::string name_;
+    int reads_ = 0;
 };
 
 } // namespace tess::r::testing

@@ -69,6 +69,38 @@ public:
     std::vector<std::string> conversions;
     std::string conversion_result = "+proj=longlat +datum=WGS84 +no_defs";
 
+    // Paths dataset_exists answers true for.
+    std::vector<wide_string> existing;
+    // What create_raster and open_raster hand out (then forgotten here), and
+    // their calls as text: "create <path> <origin x> <origin y> <cell x>
+    // <cell y> <rows> <columns> <bands> <pixel type> <compression> <wkid>",
+    // "open <bands...>".
+    raster_object* to_make = nullptr;
+    std::vector<std::string> raster_calls;
+
+    bool dataset_exists(const wide_string& path) override
+    {
+        for (const wide_string& p : existing)
+            if (p == path) return true;
+        return false;
+    }
+    raster_object* create_raster(const wide_string& path, double origin_x, double origin_y, double cellsize_x,
+                                 double cellsize_y, int32_t rows, int32_t columns, int32_t bands, int32_t pixel_type,
+                                 int32_t compression_type, const sr_spec& sr) override
+    {
+        std::string call = "create " + std::string(path.begin(), path.end());
+        for (double v : {origin_x, origin_y, cellsize_x, cellsize_y}) call += " " + std::to_string(v).substr(0, 5);
+        for (int32_t v : {rows, columns, bands, pixel_type, compression_type, sr.wkid}) call += " " + std::to_string(v);
+        raster_calls.push_back(call);
+        return std::exchange(to_make, nullptr);
+    }
+    raster_object* open_raster(dataset_object*, const std::vector<int32_t>& bands) override
+    {
+        std::string call = "open";
+        for (int32_t b : bands) call += " " + std::to_string(b);
+        raster_calls.push_back(call);
+        return std::exchange(to_make, nullptr);
+    }
     std::string proj4_from_wkt(const std::string& wkt) override { return converted("wkt:" + wkt); }
     std::string proj4_from_wkid(int32_t wkid) override { return converted("wkid:" + std::to_string(wkid)); }
     std::string wkt_from_proj4(const std::string& proj4) override { return converted("proj4:" + proj4); }

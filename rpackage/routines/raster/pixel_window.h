@@ -1,0 +1,31 @@
+// The window and the pixel array of a block read or write.
+#pragma once
+
+#include "r/r_api.h"
+
+#include <cstdint>
+
+namespace tess::r {
+
+struct pixel_window {
+    int32_t y = 0;
+    int32_t x = 0;
+    int32_t rows = 0;
+    int32_t columns = 0;
+};
+
+// window as R gives it, c(y, x, nrows, ncols): an integer vector of exactly
+// four values whose sizes are positive.
+bool read_pixel_window(SEXP window, pixel_window& out);
+
+// The bytes of one element of px: raw 1, integer 4, double 8; 0 otherwise.
+uint8_t pixel_value_size(SEXP px);
+
+// True when px holds exactly bands x rows x columns values. The product is
+// taken in 64 bits, so no huge window passes with a short px.
+bool holds_block(SEXP px, int64_t bands, const pixel_window& window);
+
+// px's first value, as the host reads or writes it.
+void* pixel_data(SEXP px);
+
+} // namespace tess::r
