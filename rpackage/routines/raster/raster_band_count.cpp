@@ -35,13 +35,16 @@ bool is_array_of(const VARIANT& value, VARTYPE element_type)
 }
 
 // The names array and values array of a named_list, whose two elements pair
-// holds; false for another form.
+// holds; false for another form. The values array is tagged as VARIANTs
+// whatever it holds: a list whose values share one type may store them bare.
 bool named_list_parts(const locked_elements& pair, const VARIANT*& names, const VARIANT*& values)
 {
     if (pair.count() != 2) return false;
     names = &pair.at<VARIANT>(0);
     values = &pair.at<VARIANT>(1);
-    return is_array_of(*names, VT_BSTR) && is_array_of(*values, VT_VARIANT);
+    VARTYPE stored = VT_EMPTY;
+    return is_array_of(*names, VT_BSTR) && is_array_of(*values, VT_VARIANT) &&
+           SUCCEEDED(SafeArrayGetVartype(values->parray, &stored)) && stored == VT_VARIANT;
 }
 
 SAFEARRAY* array_or_null(const VARIANT& value) { return is_array_of(value, VT_VARIANT) ? value.parray : nullptr; }
