@@ -9,11 +9,14 @@
 #include "fixtures.h"
 #include "host_api.h"
 #include "stelmar/map_layers.h"
+#include "stelmar/runtime_binding.h"
 #include "winc/safearray.h"
 
 #include <sys/wait.h>
 
+#include <array>
 #include <cstdlib>
+#include <optional>
 
 namespace in_process_test {
 namespace {
@@ -204,6 +207,46 @@ TEST(dorrin_standalone, binding_names_the_bin_folder_and_a_layer_name_is_tried_a
     EXPECT_TRUE(opened->is_feature_class());
     opened->destroy(1);
     EXPECT_EQ(host->open_dataset(u"Wells"), nullptr);
+}
+
+// Product code 2 with no particular version or the installed one binds and
+// loads Mirelm.so once; anything else fails and loads nothing.
+TEST(dorrin_runtime_binding, binds_the_installed_product_only)
+{
+    use_dorrin_installation();
+    ASSERT_GE(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED), 0);
+    CComPtr<stelmar::runtime_binding> binding;
+    ASSERT_EQ(binding.CoCreateInstance(stelmar::clsid::runtime_binding, nullptr, 0x17), S_OK);
+    constexpr int words[] = {TESS_HOST_DORRIN_PRODUCT_VERSION};
+    const std::string installed =
+        std::to_string(words[0]) + "." + std::to_string(words[1]) + "." + std::to_string(words[2]);
+    const struct {
+        LONG product;
+        std::optional<std::string> version;
+        HRESULT expected;
+        VARIANT_BOOL bound;
+    } cases[] = {
+        {1, std::nullopt, E_INVALIDARG, VARIANT_FALSE},
+        {3, installed, E_INVALIDARG, VARIANT_FALSE},
+        {2, "9.9", E_INVALIDARG, VARIANT_FALSE},
+        {2, installed + ".0", E_INVALIDARG, VARIANT_FALSE},
+        {2, installed, S_OK, VARIANT_TRUE},
+        {2, std::nullopt, S_OK, VARIANT_FALSE},
+        {2, "", S_OK, VARIANT_FALSE},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.product) + " " + c.version.value_or("<null>"));
+        const bool loaded_before = GetModuleHandleW(u"Mirelm.so") != nullptr;
+        VARIANT_BOOL bound = VARIANT_TRUE;
+        CComBSTR version;
+        if (c.version) version = utf16(*c.version).c_str();
+        EXPECT_EQ(binding->bind(c.product, version, &bound), c.expected);
+        EXPECT_EQ(bound, c.bound);
+        EXPECT_EQ(GetModuleHandleW(u"Mirelm.so") != nullptr, loaded_before || c.expected == S_OK);
+    }
+    char16_t path[1024] = {};
+    ASSERT_GT(GetModuleFileNameW(GetModuleHandleW(u"Mirelm.so"), path, 1024), 0u);
+    EXPECT_EQ(utf8(path), std::string(TESS_HOST_DORRIN_BIN_DIR) + "/Mirelm.so");
 }
 
 // The Dorrin host application: its layers take a definition query and
