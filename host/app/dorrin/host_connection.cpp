@@ -35,7 +35,12 @@ const char* package_library_file() { return "nimbrel.so"; }
 
 bool load_host_library()
 {
-    const std::string library = install_dir() + "/bin/Mirelm.so";
+    const std::string folder = install_dir();
+    if (folder.empty()) {
+        std::fputs("tessellon: the installation folder is unknown\n", stderr);
+        return false;
+    }
+    const std::string library = folder + "/bin/Mirelm.so";
     if (LoadLibraryW(to_utf16(library).c_str())) return true;
     std::fprintf(stderr, "tessellon: cannot load the host library %s\n", library.c_str());
     return false;

@@ -11,6 +11,7 @@
 #include "winc/loader.h"
 #include "winc/text.h"
 
+#include <filesystem>
 #include <mutex>
 #include <string>
 
@@ -28,17 +29,22 @@ public:
     HRESULT bind(LONG product, BSTR version, VARIANT_BOOL* bound) override
     {
         if (bound != nullptr) *bound = VARIANT_FALSE;
-        if (product != stelmar::host_product::dorrin)
-            return report_failure(E_INVALIDARG, "product code " + std::to_string(product) +
-                                                    " is not installed here (Tessellon Dorrin is product code " +
-                                                    std::to_string(stelmar::host_product::dorrin) + ")");
-        if (SysStringLen(version) != 0 && view_of(version) != installed_version)
-            return report_failure(E_INVALIDARG, u"Tessellon Dorrin " + std::u16string(installed_version) +
-                                                    u" is installed, not version " + std::u16string(view_of(version)));
         return guarded([&] {
-            std::lock_guard guard(binding_lock);
-            const std::string path = (install_folder() / "bin" / "Mirelm.so").string();
+            if (product != stelmar::host_product::dorrin)
+                return report_failure(E_INVALIDARG, "product code " + std::to_string(product) +
+                                                        " is not installed here (Tessellon Dorrin is product code " +
+                                                        std::to_string(stelmar::host_product::dorrin) + ")");
+            if (SysStringLen(version) != 0 && view_of(version) != installed_version)
+                return report_failure(E_INVALIDARG, u"Tessellon Dorrin " + std::u16string(installed_version) +
+                                                        u" is installed, not version " +
+                                                        std::u16string(view_of(version)));
+            // Without its own folder a relative path would load whatever
+            // the current folder holds.
+            const std::filesystem::path install = install_folder();
+            if (install.empty()) return report_failure(E_FAIL, u"the host's installation folder is unknown");
+            const std::string path = (install / "bin" / "Mirelm.so").string();
             const std::u16string library = winc::utf8_to_utf16(path);
+            std::lock_guard guard(binding_lock);
             if (GetModuleHandleW(library.c_str()) != nullptr) return S_OK;
             if (LoadLibraryW(library.c_str()) == nullptr)
                 return report_failure(E_FAIL, "the host library " + path + " does not load");
