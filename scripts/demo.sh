@@ -53,6 +53,22 @@ password=$(head -c 18 /dev/urandom | base64)
 printf '%s\n' "$password" | "$app" portal add-account --config "$portals" "$first" demo 2>&1 | sed 's/^/  /'
 printf '%s\n' "$password" | TESS_HOST_PORTAL_FILE="$portals" Rscript "$(dirname "$0")/demo_portal.R" "$first" demo "$second" | sed 's/^/  /'
 unset password
+echo
+
+# The Dorrin edition: R binds the Dorrin installation (its registry holds the
+# class entries only), then the Dorrin host application runs a tool over a
+# layer with a definition query, once without and once with a selection.
+echo "Dorrin edition:"
+WINC_REGISTRY_DIR=$(cd "$build" && pwd)/registry-dorrin Rscript "$(dirname "$0")/demo_dorrin.R" \
+  "$(cd "$build" && pwd)/rlib-dorrin" | sed "s|$(cd "$build" && pwd)/||g; s/^/  /"
+dorrin_app="$build"/host-install-dorrin/bin/tessellon
+for layer in "Samples=feature:$data/sample.gpkg/points|count >= 4" "Samples=feature:$data/sample.gpkg/points|count >= 4|5,6,9"; do
+  echo "  tessellon run demo_dorrin_tool.R --layer '${layer#*points}' --in where:GPString='count < 8'"
+  WINC_REGISTRY_DIR=$(cd "$build" && pwd)/registry-dorrin R_LIBS=$(cd "$build" && pwd)/rlib-dorrin \
+    "$dorrin_app" run "$(dirname "$0")/demo_dorrin_tool.R" --progress none --layer "$layer" \
+    --in layer:GPString=Samples --in "where:GPString=count < 8" --out rows:GPLong --out names:GPString 2>&1 |
+    sed 's/^/    /' || echo "    (exit status $?)"
+done
 
 # The Dorrin libraries also come in 32 bits (built without the stand-in host
 # or R, which this machine has in 64 bits only).

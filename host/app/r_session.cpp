@@ -1,6 +1,7 @@
 #include "r_session.h"
 
 #include "console_tool.h"
+#include "host_connection.h"
 #include "utf8_text.h"
 
 #include "winc/loader.h"
@@ -13,8 +14,6 @@
 
 namespace tessellon {
 namespace {
-
-constexpr char library_file[] = "nimbrel_nuvex.so";
 
 // The first line a command prints, without its line end; empty on failure.
 std::string first_line_of(const std::string& command)
@@ -99,24 +98,25 @@ bool r_session::connect(const session_options& options, console_host& host)
         std::fputs("tessellon: the R package tesslink is not installed where R looks (R_LIBS)\n", stderr);
         return false;
     }
-    const std::string library = package + "/libs/" + library_file;
+    if (!load_host_library()) return false;
+    const std::string library = package + "/libs/" + package_library_file();
     HMODULE module = LoadLibraryW(to_utf16(library).c_str());
     auto connect = module ? reinterpret_cast<tess::rconnect_function>(GetProcAddress(module, "Rconnect")) : nullptr;
     if (!connect) {
         std::fprintf(stderr, "tessellon: cannot load %s\n", library.c_str());
         return false;
     }
-    if (!connect(&host) || !host.tool_runner) {
+    tool_runner_ = connect_host(connect, host);
+    if (!tool_runner_) {
         std::fputs("tessellon: R did not start\n", stderr);
         return false;
     }
-    host_ = &host;
     return true;
 }
 
 int r_session::run_tool(const std::u16string& script, void* parameter_array) const
 {
-    return host_->tool_runner(script.c_str(), parameter_array);
+    return tool_runner_(script.c_str(), parameter_array);
 }
 
 void r_session::quit(int status)

@@ -36,7 +36,7 @@ public:
     [[noreturn]] void quit(int status);
 
 private:
-    console_host* host_ = nullptr;
+    tess::tool_runner_function tool_runner_ = nullptr;
 };
 
 } // namespace tessellon

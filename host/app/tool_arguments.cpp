@@ -1,5 +1,7 @@
 #include "tool_arguments.h"
 
+#include <algorithm>
+#include <charconv>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -37,14 +39,40 @@ bool read_parameter(const std::string& text, bool output, tool_request& request)
     return true;
 }
 
-// NAME=KIND:PATH.
+// "1,2,3" (empty: a selection of no row); nothing for anything else.
+std::optional<std::vector<int32_t>> read_ids(const std::string& text)
+{
+    std::vector<int32_t> ids;
+    for (size_t at = 0; at < text.size();) {
+        const size_t comma = std::min(text.find(',', at), text.size());
+        const std::string item = text.substr(at, comma - at);
+        int32_t id = 0;
+        const auto [end, failed] = std::from_chars(item.data(), item.data() + item.size(), id);
+        if (item.empty() || failed != std::errc() || end != item.data() + item.size()) return std::nullopt;
+        ids.push_back(id);
+        at = comma + 1;
+        if (comma + 1 == text.size()) return std::nullopt; // a trailing comma
+    }
+    return ids;
+}
+
+constexpr char layer_form[] = "a layer is NAME=KIND:PATH[|DEFINITION_QUERY[|SELECTED_IDS]]";
+
+// NAME=KIND:PATH, then a definition query and the selected ids (a comma
+// list) after '|'.
 bool read_layer(const std::string& text, tool_request& request)
 {
     const size_t equals = text.find('=');
     const size_t colon = equals == std::string::npos ? std::string::npos : text.find(':', equals);
-    if (equals == 0 || colon == std::string::npos || colon + 1 == text.size())
-        return refuse("a layer is NAME=KIND:PATH", text);
-    request.layers.push_back({text.substr(0, equals), text.substr(equals + 1, colon - equals - 1), text.substr(colon + 1)});
+    const size_t query_at = colon == std::string::npos ? std::string::npos : text.find('|', colon);
+    const size_t ids_at = query_at == std::string::npos ? std::string::npos : text.find('|', query_at + 1);
+    const std::string path = colon == std::string::npos ? std::string() : text.substr(colon + 1, query_at - colon - 1);
+    if (equals == 0 || colon == std::string::npos || path.empty()) return refuse(layer_form, text);
+    layer_request layer{text.substr(0, equals), text.substr(equals + 1, colon - equals - 1), path, {}, {}};
+    if (query_at != std::string::npos) layer.definition_query = text.substr(query_at + 1, ids_at - query_at - 1);
+    if (ids_at != std::string::npos && !(layer.selected_ids = read_ids(text.substr(ids_at + 1))))
+        return refuse("selected ids are whole numbers separated by ','", text);
+    request.layers.push_back(std::move(layer));
     return true;
 }
 

@@ -3,6 +3,7 @@
 // tool file holding the same arguments.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <span>
 #include <string>
@@ -25,6 +26,10 @@ struct layer_request {
     // "feature", "raster" or "image".
     std::string kind;
     std::string path;
+    // A feature layer's definition query (empty: none) and the user's
+    // selection (nothing: none).
+    std::string definition_query;
+    std::optional<std::vector<int32_t>> selected_ids;
 };
 
 struct tool_request {

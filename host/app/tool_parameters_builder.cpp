@@ -6,7 +6,9 @@
 #include "stelmar/gp_values.h"
 #include "stelmar/map_layers.h"
 #include "winc/com.h"
+#include "winc/safearray.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace tessellon {
@@ -30,6 +32,27 @@ std::string value_text(stelmar::gp_parameter* parameter)
     CComBSTR text;
     if (parameter->get_value(&value) != S_OK || !value || value->get_text(&text) != S_OK || !text) return {};
     return to_utf8(text);
+}
+
+// The definition query and the user's selection of a feature layer.
+bool mark_layer(stelmar::map_registration* map, const layer_request& layer)
+{
+    if (!layer.definition_query.empty() &&
+        map->define_layer(bstr(layer.name), bstr(layer.definition_query), nullptr) != S_OK)
+        return false;
+    if (!layer.selected_ids) return true;
+    const std::vector<int32_t>& ids = *layer.selected_ids;
+    SAFEARRAY* selection = SafeArrayCreateVector(VT_I4, 0, static_cast<ULONG>(ids.size()));
+    if (!selection) return false;
+    void* data = nullptr;
+    bool marked = SUCCEEDED(SafeArrayAccessData(selection, &data));
+    if (marked) {
+        std::copy(ids.begin(), ids.end(), static_cast<LONG*>(data));
+        SafeArrayUnaccessData(selection);
+        marked = map->select_ids(bstr(layer.name), selection) == S_OK;
+    }
+    SafeArrayDestroy(selection);
+    return marked;
 }
 
 } // namespace
@@ -96,7 +119,8 @@ bool add_layers(const std::vector<layer_request>& layers)
         if (layer.kind == "feature") kind = stelmar::layer_kind::feature;
         else if (layer.kind == "raster") kind = stelmar::layer_kind::raster;
         else if (layer.kind == "image") kind = stelmar::layer_kind::image;
-        if (kind == 0 || map->add_layer(bstr(layer.name), kind, bstr(layer.path), VARIANT_TRUE) != S_OK) {
+        if (kind == 0 || map->add_layer(bstr(layer.name), kind, bstr(layer.path), VARIANT_TRUE) != S_OK ||
+            !mark_layer(map, layer)) {
             std::fprintf(stderr, "tessellon: layer %s: %s\n", layer.name.c_str(),
                          kind == 0 ? "the kind is feature, raster or image" : host_reason().c_str());
             return false;

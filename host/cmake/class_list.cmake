@@ -2,7 +2,8 @@
 # configuring (class ids, class tables) and in script mode (registry files).
 
 # Fills, in the caller's scope: HOST_CLASSES (names in list order) and for
-# each name HOST_CLASS_<name>_CLSID (upper case), _SERVER and _WHAT.
+# each name HOST_CLASS_<name>_CLSID (upper case), _SERVER, _EDITION (empty:
+# both; "nuvex" or "dorrin": that edition's build only) and _WHAT.
 # `servers` names the modules that may serve classes; anything else in the
 # server column is an error, so a misspelt module cannot silently drop a class.
 function(host_read_class_list list_file servers)
@@ -22,7 +23,7 @@ function(host_read_class_list list_file servers)
   string(REPEAT "${h}" 8 h8)
   string(REPEAT "${h}" 12 h12)
   set(guid "${h8}-${h4}-${h4}-${h4}-${h12}")
-  set(line_re "^([a-z][a-z0-9_]*)[ \t]+(${guid})[ \t]+([A-Za-z_][A-Za-z0-9_]*|-)[ \t]+([^ \t].*)$")
+  set(line_re "^([a-z][a-z0-9_]*)[ \t]+(${guid})[ \t]+([A-Za-z_][A-Za-z0-9_]*(/nuvex|/dorrin)?|-)[ \t]+([^ \t].*)$")
 
   set(names "")
   set(clsids "")
@@ -39,7 +40,12 @@ function(host_read_class_list list_file servers)
     set(name "${CMAKE_MATCH_1}")
     string(TOUPPER "${CMAKE_MATCH_2}" clsid)
     set(server "${CMAKE_MATCH_3}")
-    set(what "${CMAKE_MATCH_4}")
+    set(what "${CMAKE_MATCH_5}")
+    set(edition "")
+    if(server MATCHES "^(.*)/(nuvex|dorrin)$")
+      set(server "${CMAKE_MATCH_1}")
+      set(edition "${CMAKE_MATCH_2}")
+    endif()
     if(NOT server STREQUAL "-" AND NOT server IN_LIST servers)
       message(FATAL_ERROR "${list_file}:${number}: unknown server '${server}' (known: ${servers}, or -)")
     endif()
@@ -53,6 +59,7 @@ function(host_read_class_list list_file servers)
     list(APPEND clsids "${clsid}")
     set(HOST_CLASS_${name}_CLSID "${clsid}" PARENT_SCOPE)
     set(HOST_CLASS_${name}_SERVER "${server}" PARENT_SCOPE)
+    set(HOST_CLASS_${name}_EDITION "${edition}" PARENT_SCOPE)
     set(HOST_CLASS_${name}_WHAT "${what}" PARENT_SCOPE)
   endforeach()
   set(HOST_CLASSES "${names}" PARENT_SCOPE)
@@ -71,11 +78,16 @@ function(host_write_class_ids header)
 endfunction()
 
 # <server>_classes.inc (server in lower case): HOST_CLASS(name) for every class
-# that module serves, for its class table.
+# that module serves in both editions, for its class table; with `edition`,
+# the classes only that edition's build serves.
 function(host_write_class_table include_file server)
+  set(edition "${ARGV2}")
   set(out "// Generated from host/classes.list: the classes ${server} serves.\n")
+  if(NOT edition STREQUAL "")
+    set(out "// Generated from host/classes.list: the classes only the ${edition} build of ${server} serves.\n")
+  endif()
   foreach(name IN LISTS HOST_CLASSES)
-    if(HOST_CLASS_${name}_SERVER STREQUAL server)
+    if(HOST_CLASS_${name}_SERVER STREQUAL server AND HOST_CLASS_${name}_EDITION STREQUAL edition)
       string(APPEND out "HOST_CLASS(${name})\n")
     endif()
   endforeach()

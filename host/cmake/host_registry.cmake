@@ -1,7 +1,8 @@
 # The registry entries of a stand-in host installation, as the .reg text files
 # winc reads: HKEY_LOCAL_MACHINE.reg names the installation folder,
-# HKEY_CLASSES_ROOT.reg registers every served class of the class list with
-# the module in <prefix>/bin that serves it.
+# HKEY_CLASSES_ROOT.reg registers every class the edition's installation
+# serves with the module in <prefix>/bin that serves it. The Dorrin host reads
+# no installation key: its registry holds the class entries only.
 
 include("${CMAKE_CURRENT_LIST_DIR}/class_list.cmake")
 
@@ -47,8 +48,9 @@ function(host_check_prefix prefix)
   endif()
 endfunction()
 
-# prefix: absolute installation folder; registry_dir: where the three files go.
-function(host_write_registry prefix registry_dir class_list servers)
+# prefix: absolute installation folder; registry_dir: where the files go;
+# edition: nuvex or dorrin.
+function(host_write_registry prefix registry_dir class_list servers edition)
   host_check_prefix("${prefix}")
   string(REGEX REPLACE "/+$" "" prefix "${prefix}")
   host_read_class_list("${class_list}" "${servers}")
@@ -61,7 +63,8 @@ function(host_write_registry prefix registry_dir class_list servers)
   set(hkcr "${HOST_REG_HEADER}")
   foreach(name IN LISTS HOST_CLASSES)
     set(server "${HOST_CLASS_${name}_SERVER}")
-    if(server STREQUAL "-")
+    set(only "${HOST_CLASS_${name}_EDITION}")
+    if(server STREQUAL "-" OR NOT (only STREQUAL "" OR only STREQUAL edition))
       continue()
     endif()
     set(key "HKEY_CLASSES_ROOT\\CLSID\\{${HOST_CLASS_${name}_CLSID}}")
@@ -71,7 +74,9 @@ function(host_write_registry prefix registry_dir class_list servers)
   endforeach()
 
   host_check_registry_dir("${registry_dir}")
-  file(WRITE "${registry_dir}/HKEY_LOCAL_MACHINE.reg" "${hklm}")
+  if(NOT edition STREQUAL "dorrin")
+    file(WRITE "${registry_dir}/HKEY_LOCAL_MACHINE.reg" "${hklm}")
+  endif()
   file(WRITE "${registry_dir}/HKEY_CLASSES_ROOT.reg" "${hkcr}")
   # The user's own entries stay; only a missing file is made.
   if(NOT EXISTS "${registry_dir}/HKEY_CURRENT_USER.reg")

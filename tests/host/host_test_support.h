@@ -13,11 +13,19 @@ namespace host_test {
 inline const std::filesystem::path host_dir{TESS_HOST_DIR};
 inline const std::filesystem::path registry_dir{TESS_REGISTRY_DIR};
 inline const std::filesystem::path plexcore_path = host_dir / "bin" / "Plexcore.so";
+inline const std::filesystem::path dorrin_host_dir{TESS_HOST_DORRIN_DIR};
+inline const std::filesystem::path dorrin_registry_dir{TESS_REGISTRY_DORRIN_DIR};
 
 struct listed_class {
     std::string name;
     std::string clsid; // as written in the list
     std::string server;
+    std::string edition; // after the server's '/': the one installation serving it
+
+    bool served_by(const std::string& installation) const
+    {
+        return server != "-" && (edition.empty() || edition == installation);
+    }
 };
 
 inline std::vector<listed_class> read_class_list()
@@ -29,7 +37,12 @@ inline std::vector<listed_class> read_class_list()
         line = line.substr(0, line.find('#'));
         std::istringstream fields(line);
         listed_class c;
-        if (fields >> c.name >> c.clsid >> c.server) classes.push_back(c);
+        if (!(fields >> c.name >> c.clsid >> c.server)) continue;
+        if (const size_t slash = c.server.find('/'); slash != std::string::npos) {
+            c.edition = c.server.substr(slash + 1);
+            c.server.resize(slash);
+        }
+        classes.push_back(c);
     }
     return classes;
 }

@@ -65,6 +65,24 @@ TEST(host_layout, the_build_tree_holds_the_installation)
     expect_layout(host_test::host_dir);
 }
 
+// GDAL's data in bin/loxodata; Mirelm.so brings Plexcore.so from its folder.
+TEST(host_layout, the_build_tree_holds_the_dorrin_installation)
+{
+    const fs::path root = host_test::dorrin_host_dir;
+    const fs::path bin = root / "bin";
+    for (const char* file : {"Plexcore.so", "Mirelm.so", "libwinc.so.1", "loxo.so", "tessellon"})
+        EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(bin / file))) << file;
+    EXPECT_TRUE(fs::is_directory(bin / "gdalplugins"));
+    EXPECT_TRUE(fs::equivalent(bin / "libgdal.so.32", TESS_GDAL_LIBRARY));
+    EXPECT_TRUE(fs::is_regular_file(bin / "loxodata" / "gdaldata" / "gdalvrt.xsd"));
+    EXPECT_FALSE(fs::exists(root / "Resources" / "loxodata"));
+    for (const char* file : {"geoprocessing/environment.json", "tools/console.R"})
+        EXPECT_TRUE(fs::is_regular_file(root / "Resources" / file)) << file;
+    const std::string dynamic = command_output("readelf -d '" + (bin / "Mirelm.so").string() + "'");
+    EXPECT_NE(dynamic.find("Shared library: [Plexcore.so]"), std::string::npos) << dynamic;
+    EXPECT_NE(dynamic.find("(RUNPATH)            Library runpath: [$ORIGIN]"), std::string::npos) << dynamic;
+}
+
 TEST(host_layout, plexcore_finds_its_dependencies_in_its_own_folder)
 {
     const std::string dynamic = command_output("readelf -d '" + host_test::plexcore_path.string() + "'");

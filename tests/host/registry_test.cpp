@@ -10,6 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <optional>
 
 namespace {
@@ -52,8 +55,8 @@ TEST(build_registry, registers_every_served_class_of_the_list_and_nothing_else)
     for (const auto& c : classes) {
         SCOPED_TRACE(c.name);
         const auto server = read_string(HKEY_CLASSES_ROOT, clsid_key(c.clsid) + u"\\InprocServer32", nullptr);
-        if (c.server == "-") {
-            EXPECT_EQ(server, std::nullopt) << "an identifier-only class must not be creatable";
+        if (!c.served_by("nuvex")) {
+            EXPECT_EQ(server, std::nullopt) << "an identifier-only or Dorrin class must not be creatable";
         } else {
             EXPECT_EQ(server, host_test::widen((host_test::host_dir / "bin" / (c.server + ".so")).string()));
             EXPECT_TRUE(read_string(HKEY_CLASSES_ROOT, clsid_key(c.clsid), nullptr).has_value());
@@ -66,7 +69,7 @@ TEST(build_registry, every_served_class_is_created_through_the_registry)
 {
     ASSERT_EQ(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED), S_OK);
     for (const auto& c : host_test::read_class_list()) {
-        if (c.server == "-") continue;
+        if (!c.served_by("nuvex")) continue;
         SCOPED_TRACE(c.name);
         CLSID clsid{};
         ASSERT_EQ(CLSIDFromString((u"{" + host_test::widen(c.clsid) + u"}").c_str(), &clsid), S_OK);
@@ -76,6 +79,29 @@ TEST(build_registry, every_served_class_is_created_through_the_registry)
         EXPECT_NE(object, nullptr);
     }
     CoUninitialize();
+}
+
+// Read as text: this process's registry is the Nuvex installation's.
+TEST(build_registry, the_dorrin_registry_holds_the_dorrin_installations_classes_only)
+{
+    EXPECT_FALSE(std::filesystem::exists(host_test::dorrin_registry_dir / "HKEY_LOCAL_MACHINE.reg"))
+        << "the Dorrin host reads no installation key";
+    std::ifstream in(host_test::dorrin_registry_dir / "HKEY_CLASSES_ROOT.reg");
+    const std::string reg((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_FALSE(reg.empty());
+    for (const auto& c : host_test::read_class_list()) {
+        SCOPED_TRACE(c.name);
+        const std::string key = "\\CLSID\\{" + host_test::upper(c.clsid) + "}";
+        if (!c.served_by("dorrin")) {
+            EXPECT_EQ(reg.find(key), std::string::npos);
+            continue;
+        }
+        EXPECT_NE(reg.find(key + "\\InprocServer32]\n@=\"" + (host_test::dorrin_host_dir / "bin").string() + "/" +
+                           c.server + ".so\"\n"),
+                  std::string::npos);
+    }
+    EXPECT_NE(reg.find(host_test::upper("69CC0DE0-69B6-439F-BC28-7730EACE31B8")), std::string::npos)
+        << "the runtime binding";
 }
 
 TEST(build_registry, the_generated_identifiers_match_the_list)

@@ -45,12 +45,23 @@ version_record read_version(const std::u16string& name)
     return record;
 }
 
+// The Dorrin installation's Plexcore.so: the same objects, its own record.
 TEST(plexcore_version, the_record_carries_the_product_and_a_different_file_version)
 {
     static_assert(product_version != file_version, "reading the wrong version would not show");
-    const version_record record = read_version(host_test::widen(host_test::plexcore_path.string()));
-    EXPECT_EQ(record.product, product_version);
-    EXPECT_EQ(record.file, file_version);
+    constexpr words dorrin_product{TESS_HOST_DORRIN_PRODUCT_VERSION};
+    constexpr words dorrin_file{TESS_HOST_DORRIN_FILE_VERSION};
+    static_assert(dorrin_product != dorrin_file && dorrin_product != product_version);
+    const struct {
+        std::filesystem::path plexcore;
+        words product, file;
+    } installations[] = {{host_test::plexcore_path, product_version, file_version},
+                         {host_test::dorrin_host_dir / "bin" / "Plexcore.so", dorrin_product, dorrin_file}};
+    for (const auto& i : installations) {
+        const version_record record = read_version(host_test::widen(i.plexcore.string()));
+        EXPECT_EQ(record.product, i.product) << i.plexcore;
+        EXPECT_EQ(record.file, i.file) << i.plexcore;
+    }
 }
 
 TEST(plexcore_version, the_bare_name_finds_the_loaded_plexcore)

@@ -56,17 +56,17 @@ struct host_message_record {
     DWORD thread;
 };
 
-class recording_host final : public tess::host_object {
+// What a test host hears, whatever the layout of its host object.
+class message_recorder {
 public:
-    bool poll_break() override { return break_requested.exchange(false); }
-    void host_message(const tess::wide_char* text, int severity) override
+    bool take_break() { return break_requested.exchange(false); }
+    void record(const tess::wide_char* text, int severity)
     {
         std::lock_guard lock(mutex_);
         messages.push_back({text ? std::optional<std::string>(utf8(text)) : std::nullopt, severity,
                             GetCurrentThreadId()});
     }
-    void progress_pos(int) override {}
-    void progress_label(const tess::wide_char* text) override
+    void label(const tess::wide_char* text)
     {
         if (on_label) on_label(utf8(text));
     }
@@ -88,6 +88,14 @@ public:
 
 private:
     std::mutex mutex_;
+};
+
+class recording_host final : public tess::host_object, public message_recorder {
+public:
+    bool poll_break() override { return take_break(); }
+    void host_message(const tess::wide_char* text, int severity) override { record(text, severity); }
+    void progress_pos(int) override {}
+    void progress_label(const tess::wide_char* text) override { label(text); }
 };
 
 inline tess::rconnect_function load_rconnect(const std::string& library)
@@ -170,8 +178,10 @@ inline void keep_a_free_threaded_worker()
     std::call_once(started, tessellon::start_free_threaded_worker);
 }
 
-// The host's side once R runs: the connected host and its runner.
-class in_process_session : public ::testing::Test {
+// The host's side once R runs: the connected host and its runner. Host is a
+// recording host of the edition's layout; TESS_PACKAGE_LIBRARY names the
+// edition's package library.
+template <class Host> class in_process_session_of : public ::testing::Test {
 protected:
     void SetUp() override
     {
@@ -209,10 +219,12 @@ protected:
     }
 
     tess::rconnect_function connect_ = nullptr;
-    recording_host host_;
+    Host host_;
     scratch_folder scratch_;
     int tools_ = 0;
     bool started_ = false;
 };
+
+using in_process_session = in_process_session_of<recording_host>;
 
 } // namespace in_process_test

@@ -86,6 +86,11 @@ struct map_registration : IUnknown {
     // selection). E_INVALIDARG for a name that is no feature layer or another
     // array type.
     virtual HRESULT select_ids(BSTR name, SAFEARRAY* ids) = 0;
+    // The definition of the feature layer `name`: its definition query (a
+    // where clause; null or empty: none) and the row ids it was defined with
+    // (a VT_I4 vector, possibly empty; null: none). Only the Dorrin host's
+    // layers show it. E_INVALIDARG as select_ids.
+    virtual HRESULT define_layer(BSTR name, BSTR query, SAFEARRAY* ids) = 0;
 };
 
 } // namespace stelmar

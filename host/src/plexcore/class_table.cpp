@@ -1,30 +1,13 @@
-#include "class_table.h"
-
-#include "stelmar/class_ids.h"
+#define PLEXCORE_CLASS_LIST "plexcore_classes.inc"
+#include "class_entries.h"
 
 namespace plexcore {
 
-// Each class's own file defines its create_<name>.
-#define HOST_CLASS(name) HRESULT create_##name(REFIID riid, void** object);
-#include "plexcore_classes.inc"
-#undef HOST_CLASS
-
-namespace {
-
-constexpr class_entry entries[] = {
-#define HOST_CLASS(name) {&stelmar::clsid::name, #name, &create_##name},
-#include "plexcore_classes.inc"
-#undef HOST_CLASS
-};
-
-} // namespace
-
-std::span<const class_entry> class_table() { return entries; }
-
 const class_entry* find_class(REFCLSID clsid)
 {
-    for (const class_entry& entry : entries)
-        if (*entry.clsid == clsid) return &entry;
+    for (std::span<const class_entry> table : {std::span<const class_entry>(listed_classes), edition_class_table()})
+        for (const class_entry& entry : table)
+            if (*entry.clsid == clsid) return &entry;
     return nullptr;
 }
 

@@ -1,4 +1,5 @@
-// The classes Plexcore serves, generated from host/classes.list.
+// The classes Plexcore serves, generated from host/classes.list: those of
+// both installations and those of its edition's.
 #pragma once
 
 #include "winc/guid.h"
@@ -15,7 +16,9 @@ struct class_entry {
     create_function create;
 };
 
-std::span<const class_entry> class_table();
+// The classes of this edition's installation alone (nuvex/, dorrin/); the
+// others both serve.
+std::span<const class_entry> edition_class_table();
 // nullptr when Plexcore does not serve the class.
 const class_entry* find_class(REFCLSID clsid);
 

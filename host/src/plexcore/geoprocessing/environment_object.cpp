@@ -1,5 +1,6 @@
-// The geoprocessing environment: gp_environment_owner -> environment object
-// -> gp_environment_holder -> array of settings. One list of settings per
+// The geoprocessing environment: gp_environment_owner (Nuvex) or the
+// geoprocessing utilities (Dorrin) -> environment object ->
+// gp_environment_holder -> array of settings. One list of settings per
 // file, read on first use and kept for the process, so a value changed
 // through its object stays changed.
 #include "com_object.h"
@@ -7,6 +8,7 @@
 #include "datasets/text_out.h"
 #include "geoprocessing/element_list.h"
 #include "geoprocessing/environment_file.h"
+#include "geoprocessing/environment_object.h"
 
 #include "stelmar/gp_environment.h"
 
@@ -91,21 +93,24 @@ HRESULT environment_settings(std::shared_ptr<const element_list>& out)
 class gp_environment_owner_object final
     : public com_object<gp_environment_owner_object, stelmar::gp_environment_owner> {
 public:
-    HRESULT get_environment(IUnknown** environment) override
-    {
-        if (environment == nullptr) return E_POINTER;
-        *environment = nullptr;
-        return guarded([&] {
-            std::shared_ptr<const element_list> settings;
-            const HRESULT hr = environment_settings(settings);
-            if (FAILED(hr)) return hr;
-            return gp_environment_object::create_instance(IID_IUnknown, reinterpret_cast<void**>(environment),
-                                                          std::move(settings));
-        });
-    }
+    HRESULT get_environment(IUnknown** environment) override { return make_environment_object(environment); }
 };
 
 } // namespace
+
+HRESULT make_environment_object(IUnknown** environment)
+{
+    if (environment == nullptr) return E_POINTER;
+    *environment = nullptr;
+    return guarded([&] {
+        std::shared_ptr<const element_list> settings;
+        const HRESULT hr = environment_settings(settings);
+        if (FAILED(hr)) return hr;
+        return gp_environment_object::create_instance(IID_IUnknown, reinterpret_cast<void**>(environment),
+                                                      std::move(settings));
+    });
+}
+
 } // namespace host
 
 namespace plexcore {

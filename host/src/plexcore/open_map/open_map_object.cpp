@@ -66,22 +66,36 @@ public:
     HRESULT select_ids(BSTR name, SAFEARRAY* ids) override
     {
         return guarded([&] {
-            selectable_layer* layer = selectable_layer_of(find_map_member(view_of(name)));
-            if (layer == nullptr)
-                return report_failure(E_INVALIDARG, u"the open map has no feature layer '" +
-                                                        std::u16string(view_of(name)) + u"'");
-            if (ids == nullptr) {
-                layer->set_selection(std::nullopt);
-                return S_OK;
-            }
-            auto read = ids_of(ids);
-            if (!read) return report_failure(E_INVALIDARG, u"selected ids come as a vector of VT_I4");
-            layer->set_selection(std::move(*read));
+            selectable_layer* layer = feature_layer_named(name);
+            if (layer == nullptr) return no_feature_layer(name);
+            std::optional<std::vector<LONG>> read;
+            if (ids != nullptr && !(read = ids_of(ids)))
+                return report_failure(E_INVALIDARG, u"selected ids come as a vector of VT_I4");
+            layer->set_selection(std::move(read));
+            return S_OK;
+        });
+    }
+
+    HRESULT define_layer(BSTR name, BSTR query, SAFEARRAY* ids) override
+    {
+        return guarded([&] {
+            selectable_layer* layer = feature_layer_named(name);
+            if (layer == nullptr) return no_feature_layer(name);
+            std::optional<std::vector<LONG>> read;
+            if (ids != nullptr && !(read = ids_of(ids)))
+                return report_failure(E_INVALIDARG, u"a definition's ids come as a vector of VT_I4");
+            layer->set_definition(std::u16string(view_of(query)), std::move(read));
             return S_OK;
         });
     }
 
 private:
+    static selectable_layer* feature_layer_named(BSTR name) { return selectable_layer_of(find_map_member(view_of(name))); }
+    static HRESULT no_feature_layer(BSTR name)
+    {
+        return report_failure(E_INVALIDARG, u"the open map has no feature layer '" + std::u16string(view_of(name)) + u"'");
+    }
+
     static std::optional<std::vector<LONG>> ids_of(SAFEARRAY* ids)
     {
         VARTYPE type = VT_EMPTY;

@@ -1,23 +1,24 @@
-// The geoprocessing utilities: a dataset by the text a user gives.
+// What both hosts' geoprocessing utilities answer alike: datasets by catalog
+// path, name objects of paths, no image services, and the open map's
+// lookups by name. Each edition's class (nuvex/, dorrin/) adds its own.
+#pragma once
+
 #include "com_object.h"
 #include "datasets/catalog_path.h"
-#include "datasets/id_enumeration.h"
 #include "datasets/object_support.h"
 #include "datasets/text_out.h"
-#include "open_map/layer_objects.h"
 #include "open_map/map_members.h"
 #include "writing/catalog_names.h"
 
 #include "stelmar/geoprocessing_utilities.h"
 #include "stelmar/map_layers.h"
-#include "stelmar/query.h"
 
 namespace host {
-namespace {
 
-class geoprocessing_utilities_object final
-    : public com_object<geoprocessing_utilities_object, stelmar::geoprocessing_utilities> {
+template <class Derived, class... Roles>
+class geoprocessing_utilities_base : public com_object<Derived, stelmar::geoprocessing_utilities, Roles...> {
 public:
+    // A layer answers layer; every other member is found as a map member.
     HRESULT find_layer(BSTR name, IUnknown** found) override { return find_member(name, true, found); }
     HRESULT find_map_member(BSTR name, IUnknown** found) override { return find_member(name, false, found); }
 
@@ -32,22 +33,6 @@ public:
         if (found == nullptr) return E_POINTER;
         *found = nullptr;
         return S_FALSE;
-    }
-
-    // Only Plexcore's own layers carry a selection; any other object that
-    // answers the marker has none to give.
-    HRESULT get_selected_ids(IUnknown* layer, stelmar::enum_ids** ids) override
-    {
-        if (ids == nullptr) return E_POINTER;
-        *ids = nullptr;
-        if (!CComQIPtr<stelmar::layer_selection>(layer))
-            return report_failure(E_INVALIDARG, u"only layers of the open map have selected ids");
-        return guarded([&] {
-            const selectable_layer* selectable = selectable_layer_of(layer);
-            auto selection = selectable ? selectable->selection() : std::nullopt;
-            if (!selection) return S_FALSE;
-            return make_id_enumeration(std::move(*selection), ids);
-        });
     }
 
     HRESULT make_feature_class_name(BSTR path, stelmar::dataset_name** name) override
@@ -75,14 +60,4 @@ private:
     }
 };
 
-} // namespace
 } // namespace host
-
-namespace plexcore {
-
-HRESULT create_geoprocessing_utilities(REFIID riid, void** object)
-{
-    return host::geoprocessing_utilities_object::create_instance(riid, object);
-}
-
-} // namespace plexcore
