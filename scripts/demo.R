@@ -65,7 +65,10 @@ show_props <- function(x, depth) {
     if (is.list(v)) {
       say(depth, key, ":")
       show_props(v, depth + 1)
-    } else say(depth, key, " ", shortened(paste(format(v, scientific = FALSE), collapse = " ")))
+    } else {
+      text <- if (is.character(v)) paste(v, collapse = " | ") else paste(format(v, scientific = FALSE), collapse = " ")
+      say(depth, key, " ", shortened(text, 80))
+    }
   }
 }
 if (length(args) == 4) {
