@@ -152,6 +152,10 @@ TEST_F(mosaic_folder, each_method_and_operator_combines_the_overlapping_tiles)
         EXPECT_EQ(cell(cells, 11, 0), nodata);  // no tile
         EXPECT_EQ(cell(cells, 1, 1), cases[i].tile1_alone);
     }
+    // The puts changed the reads of their own opened mosaics only.
+    raster_ptr again = open_raster_at(mosaic(), {1});
+    ASSERT_TRUE(again);
+    EXPECT_EQ(cell(whole_mosaic(*again), 5, 5), 30);
 }
 
 TEST_F(mosaic_folder, windows_read_by_the_block_and_views_of_their_own_grid_resample)

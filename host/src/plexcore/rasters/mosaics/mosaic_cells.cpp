@@ -25,7 +25,7 @@ constexpr LONG none = 0, center = 1, nadir = 2, viewpoint = 3, by_attribute = 4,
                seamline = 7;
 }
 namespace op {
-constexpr LONG first = 1, last = 2, min = 3, max = 4, mean = 5, blend = 6, sum = 7;
+constexpr LONG first = 1, last = 2, min = 3, max = 4, mean = 5, blend = 6, sum = 7, custom = 64;
 }
 
 // What a member's cells read as where it has none; no data value is the
@@ -110,12 +110,9 @@ void combine(plane_sums& sums, const double* cells, std::optional<double> member
     }
 }
 
-bool takes_first(LONG operator_code) { return operator_code != op::last && operator_code != op::min &&
-                                              operator_code != op::max && operator_code != op::mean &&
-                                              operator_code != op::blend && operator_code != op::sum; }
+bool takes_first(LONG operator_code) { return operator_code == op::first || operator_code == op::custom; }
 
-void store_plane(const block_plane& plane, const block_cells& block, plane_sums& sums, LONG operator_code,
-                 double empty)
+void store_plane(const block_plane& plane, plane_sums& sums, LONG operator_code, double empty)
 {
     if (plane.cells == nullptr) return;
     const std::size_t count = sums.value.size();
@@ -131,7 +128,6 @@ void store_plane(const block_plane& plane, const block_cells& block, plane_sums&
     }
     GDALCopyWords64(sums.value.data(), GDT_Float64, 8, plane.cells->pvData, transfer_type(plane.pixel_type),
                     cell_bytes(plane.pixel_type), GPtrDiff_t(count));
-    (void)block;
 }
 
 OGRRawPoint in_mosaic(const OGRRawPoint& point, const OGRSpatialReference* from, const OGRSpatialReference* to)
@@ -233,7 +229,7 @@ void read_mosaic(mosaic_source& source, const mosaic_rule_settings& rule, const 
         if (complete) break;
     }
     for (std::size_t p = 0; p < sums.size(); ++p)
-        store_plane((*block.planes)[p], block, sums[p], rule.operator_code, target.nodata.value_or(0));
+        store_plane((*block.planes)[p], sums[p], rule.operator_code, target.nodata.value_or(0));
 }
 
 } // namespace host

@@ -2,7 +2,6 @@
 // and combined per operator over the cells that are not NoData.
 #pragma once
 
-#include "rasters/mosaics/mosaic_definition.h"
 #include "rasters/mosaics/mosaic_source.h"
 #include "rasters/pixel_block_object.h"
 #include "rasters/raster_support.h"
