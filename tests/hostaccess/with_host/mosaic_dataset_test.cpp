@@ -184,6 +184,40 @@ TEST_F(mosaic_folder, windows_read_by_the_block_and_views_of_their_own_grid_resa
     EXPECT_EQ(coarse[3 * 4 + 3], 20); // (1105, 1895): tile3 alone
 }
 
+TEST_F(mosaic_folder, a_member_in_another_reference_is_reprojected_onto_the_mosaic)
+{
+    const std::filesystem::path gdb = at("mixed_srs.gdb");
+    ASSERT_EQ(build_mosaic(gdb, "utm", {at("tiles/tile1.tif"), at("tiles/tile2_wgs84.tif")}), S_OK) << last_error();
+    opened_dataset mosaic_dataset(wide(gdb / "utm"));
+    ASSERT_TRUE(mosaic_dataset);
+    CComVariant extent;
+    VARIANT box = mosaic_dataset->extent();
+    extent.Attach(&box);
+    // tile2's footprint comes back to about (1020, 1900) - (1100, 1980).
+    const auto corners = testing::entries_of(extent);
+    ASSERT_EQ(corners.size(), 4u);
+    EXPECT_EQ(corners[0].second, "real 1000");
+    EXPECT_THAT(corners[3].second, HasSubstr("real 2000"));
+
+    // The grid takes the finer cells of the warped tile; this view takes
+    // tile1's grid.
+    raster_ptr raster = open_raster_at(gdb / "utm", {1});
+    ASSERT_TRUE(raster);
+    double grid[4] = {1000, 1920, 1080, 2000};
+    VARIANT corners_put;
+    corners_put.vt = VT_BYREF | VT_R8;
+    corners_put.pdblVal = grid;
+    ASSERT_TRUE(raster->update("extent", corners_put));
+    ASSERT_TRUE(raster->update("nrow", CComVariant(8)));
+    ASSERT_TRUE(raster->update("ncol", CComVariant(8)));
+    ASSERT_TRUE(raster->select_block(0, 0, 8, 8));
+    std::vector<double> cells(64, 0);
+    ASSERT_TRUE(raster->read_block(cells.data(), 0, 8, 8, 8));
+    EXPECT_EQ(cells[5 * 8 + 5], 30); // tile1 first
+    EXPECT_EQ(cells[6 * 8 + 7], 10); // tile1's margin, tile2's data
+    EXPECT_EQ(cells[0], nodata);
+}
+
 TEST_F(mosaic_folder, the_catalog_describes_the_mosaic)
 {
     opened_dataset gdb(wide(at("tiles.gdb")));
