@@ -182,6 +182,15 @@ TEST_F(mosaic_folder, windows_read_by_the_block_and_views_of_their_own_grid_resa
     ASSERT_TRUE(raster->read_block(coarse.data(), 0, 8, 4, 4));
     EXPECT_EQ(coarse[1 * 4 + 1], 30); // (1045, 1955): tile1 first by id
     EXPECT_EQ(coarse[3 * 4 + 3], 20); // (1105, 1895): tile3 alone
+
+    // Saved, the view's cells are the mosaic's.
+    ASSERT_TRUE(raster->save_as(wide(at("coarse.tif")))) << last_error();
+    raster_ptr saved = open_raster_at(at("coarse.tif"), {1});
+    ASSERT_TRUE(saved);
+    ASSERT_TRUE(saved->select_block(0, 0, 4, 4));
+    std::vector<double> stored(16, 0);
+    ASSERT_TRUE(saved->read_block(stored.data(), 0, 8, 4, 4));
+    EXPECT_EQ(stored, coarse);
 }
 
 TEST_F(mosaic_folder, a_member_in_another_reference_is_reprojected_onto_the_mosaic)
