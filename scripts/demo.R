@@ -56,6 +56,33 @@ describe(catalog, basename(catalog), 1)
 describe(sample, basename(sample), 1)
 if (length(args) == 4) describe(args[4], basename(args[4]), 1)
 
+# ---- raster descriptions: a raster file, a geodatabase raster and a mosaic
+# dataset (made by the host application's mosaic command), then the
+# geodatabase's children by kind
+show_props <- function(x, depth) {
+  for (key in names(x)) {
+    v <- x[[key]]
+    if (is.list(v)) {
+      say(depth, key, ":")
+      show_props(v, depth + 1)
+    } else {
+      text <- if (is.character(v)) paste(v, collapse = " | ") else paste(format(v, scientific = FALSE), collapse = " ")
+      say(depth, key, " ", shortened(text, 80))
+    }
+  }
+}
+if (length(args) == 4) {
+  store <- file.path(args[4], "store.gdb")
+  say(0, "raster descriptions (dataset.props):")
+  for (path in c(file.path(args[4], "float.tif"), file.path(store, "elevation"), file.path(store, "tiles"))) {
+    say(1, basename(path), " (", .Call("dataset.type", open_dataset(path)), ")")
+    show_props(.Call("dataset.props", open_dataset(path)), 2)
+  }
+  say(0, "children of store.gdb:")
+  children <- .Call("container.children", open_dataset(store))
+  for (group in names(children)) say(1, group, ": ", paste(children[[group]], collapse = ", "))
+}
+
 # ---- selections
 row_text <- function(v) {
   if (is.null(v)) return("NULL")

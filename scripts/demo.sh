@@ -25,6 +25,12 @@ trap 'rm -rf "$data"' EXIT
 # A folder of raster files (every pixel type, several bands, NoData, a colour
 # table, attribute tables) and a file geodatabase holding a raster.
 "$build"/bin/tess-fixtures raster-set "$data/rasters"
+# Overlapping tiles of constant values with NoData margins, made into a
+# mosaic dataset of that geodatabase by the host application's command.
+"$build"/bin/tess-fixtures mosaic-tiles "$data/tiles"
+echo "tessellon mosaic create store.gdb/tiles --operator Max tile1.tif tile2.tif tile3.tif:"
+"$build"/host-install/bin/tessellon mosaic create "$data/rasters/store.gdb/tiles" --operator Max \
+  "$data/tiles/tile1.tif" "$data/tiles/tile2.tif" "$data/tiles/tile3.tif" | sed "s|$data/||g; s/^/  /"
 mkdir "$data/output"
 Rscript "$(dirname "$0")/demo.R" "$data/catalog.gdb" "$data/sample.gpkg" "$data/output" "$data/rasters" | sed "s|$data/||g; s/^/  /"
 

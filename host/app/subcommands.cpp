@@ -9,6 +9,7 @@ constexpr subcommand table[] = {
      "[--package DIR] [--progress bar|plain|none]"},
     {"console", run_console, "console [--package DIR] [--progress bar|plain|none]"},
     {"portal", run_portal, "portal add-account [--config FILE] URL USER (the password on standard input)"},
+    {"mosaic", run_mosaic, "mosaic create GDB/NAME [OPTION]... FILE..."},
 };
 
 } // namespace

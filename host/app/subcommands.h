@@ -23,5 +23,6 @@ std::span<const subcommand> subcommands();
 int run_script_tool(std::span<const std::string> arguments);
 int run_console(std::span<const std::string> arguments);
 int run_portal(std::span<const std::string> arguments);
+int run_mosaic(std::span<const std::string> arguments);
 
 } // namespace tessellon

@@ -5,6 +5,8 @@
 #include "entry/nuvex_host_api.h"
 #include "opened_dataset.h"
 
+#include "winc/platform.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>

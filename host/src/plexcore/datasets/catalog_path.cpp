@@ -7,6 +7,8 @@
 #include "datasets/store_handle.h"
 #include "datasets/text_out.h"
 #include "datasets/workspace_object.h"
+#include "rasters/mosaics/mosaic_dataset_object.h"
+#include "rasters/mosaics/mosaic_definition.h"
 #include "rasters/raster_store.h"
 
 #include <vector>
@@ -53,6 +55,11 @@ HRESULT open_inside(const std::filesystem::path& store_path, const std::vector<s
     }
     if (const auto fds = store->find_feature_dataset(inside[0]))
         return open_feature_dataset(store, *fds, IID_IUnknown, target);
+    // A mosaic's catalog has the mosaic's name: the name opens the mosaic.
+    if (gdb) {
+        if (const auto mosaic = find_gdb_mosaic(store_path, inside[0]))
+            return open_mosaic_dataset(store, *mosaic, IID_IUnknown, target);
+    }
     // Names are unique in a geodatabase, so a feature class inside a feature
     // dataset opens by its name alone too.
     if (store->find_layer(inside[0]) != nullptr) return open_layer_dataset(store, inside[0], IID_IUnknown, target);

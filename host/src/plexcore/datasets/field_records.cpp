@@ -5,6 +5,7 @@
 #include "datasets/gdb_catalog.h"
 #include "datasets/store_handle.h"
 #include "datasets/text_out.h"
+#include "rasters/mosaics/mosaic_definition.h"
 #include "spatial_reference/spatial_reference_object.h"
 
 #include <ogrsf_frmts.h>
@@ -56,6 +57,10 @@ std::vector<field_record> read_field_records(const store_handle& store, OGRLayer
     // What OGR cannot express (GUID, GlobalID, XML, Raster) the geodatabase's
     // catalog still says.
     const auto catalog = catalog_field_types(store, layer.GetName());
+    // A mosaic's catalog names its items in a text field its definition
+    // calls the Raster field.
+    const auto items = store.kind() == store_kind::file_gdb ? mosaic_raster_field(store.path(), layer.GetName())
+                                                            : std::nullopt;
     for (int i = 0; i < definition->GetFieldCount(); ++i) {
         const OGRFieldDefn* field = definition->GetFieldDefn(i);
         field_record record;
@@ -63,6 +68,7 @@ std::vector<field_record> read_field_records(const store_handle& store, OGRLayer
         record.type = field_type_code(*field);
         if (auto found = catalog.find(field->GetNameRef()); found != catalog.end() && found->second >= 9)
             record.type = found->second;
+        if (items && *items == field->GetNameRef()) record.type = stelmar::field_type::raster;
         record.length = record.type == stelmar::field_type::string ? field->GetWidth() : 0;
         record.nullable = field->IsNullable() != 0;
         record.source = field_source::attribute;

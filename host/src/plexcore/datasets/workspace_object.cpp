@@ -7,6 +7,7 @@
 #include "datasets/object_support.h"
 #include "datasets/property_set_object.h"
 #include "datasets/text_out.h"
+#include "rasters/mosaics/mosaic_definition.h"
 #include "rasters/raster_creation.h"
 #include "rasters/raster_store.h"
 
@@ -225,6 +226,13 @@ private:
             feature_datasets.push_back({fds, stelmar::dataset_type::feature_dataset});
             for (std::string& member : store_->members_of(fds)) inside.insert(std::move(member));
         }
+        // A mosaic's catalog is listed as the mosaic.
+        std::vector<named_type> mosaics;
+        if (store_->kind() == store_kind::file_gdb)
+            for (std::string& name : gdb_mosaic_names(store_->path())) {
+                inside.insert(name);
+                mosaics.push_back({std::move(name), stelmar::dataset_type::mosaic_dataset});
+            }
         for (const std::string& name : store_->layer_names()) {
             if (inside.contains(name)) continue;
             OGRLayer* layer = store_->find_layer(name);
@@ -238,7 +246,7 @@ private:
             for (std::string& name : gdb_raster_names(store_->path()))
                 rasters.push_back({std::move(name), stelmar::dataset_type::raster_dataset});
         std::vector<named_type> all;
-        for (auto* group : {&feature_datasets, &feature_classes, &tables, &rasters}) {
+        for (auto* group : {&feature_datasets, &feature_classes, &tables, &rasters, &mosaics}) {
             std::ranges::sort(*group, by_name);
             all.insert(all.end(), group->begin(), group->end());
         }

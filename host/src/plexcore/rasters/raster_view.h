@@ -10,6 +10,7 @@
 #include "stelmar/colormap_access.h"
 #include "stelmar/raster.h"
 
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -27,6 +28,9 @@ struct raster_view {
     // The dataset the raster was made from: it answers for a raster without
     // bands.
     CComPtr<stelmar::raster_dataset> dataset;
+    // Set where a function computes the cells (mosaics): reads and saves go
+    // through it, and the bands only describe the grid.
+    std::function<void(const raster_view&, int x, int y, const block_cells&)> computed;
 
     LONG effective_pixel_type() const;
     std::optional<double> effective_nodata() const;

@@ -220,6 +220,10 @@ bool raster_view::direct(std::size_t plane) const
 
 void read_view(const raster_view& view, int x, int y, const block_cells& block)
 {
+    if (view.computed) {
+        view.computed(view, x, y, block);
+        return;
+    }
     if (block.planes == nullptr) throw std::runtime_error("the pixel block is not one of this host's");
     const std::optional<double> nodata = view.effective_nodata();
     for (std::size_t p = 0; p < block.planes->size(); ++p) {
