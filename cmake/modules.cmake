@@ -22,7 +22,16 @@ function(tess_gtest target)
   set_target_properties(${target} PROPERTIES BUILD_RPATH "${TESS_LIB_DIR}")
   gtest_discover_tests(${target}
     DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "${T_ENV}" TIMEOUT 120)
+    PROPERTIES TIMEOUT 120)
+  # The environment is set once the tests are known: passed through the
+  # discovery's PROPERTIES, every variable after the first would be read as
+  # a property name.
+  if(T_ENV)
+    set(environment_script ${CMAKE_CURRENT_BINARY_DIR}/${target}_environment.cmake)
+    file(WRITE ${environment_script}
+         "set_tests_properties(\${${target}_TESTS} PROPERTIES ENVIRONMENT [==[${T_ENV}]==])\n")
+    set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${environment_script})
+  endif()
 endfunction()
 
 # The object libraries of a library built in both editions, from `sources`:
