@@ -222,3 +222,24 @@ if (length(args) == 4) {
   say(1, "classes.img: attribute table")
   for (name in names(table)) say(2, name, ": ", paste(format(table[[name]]), collapse = ", "))
 }
+
+# ---- a mosaic as a raster: the store's mosaic of three overlapping tiles
+# (made above by the host's command with the operator Max), read across the
+# seams, then with the tiles taken in ItemOrder from 1, the first one wins
+if (length(args) == 4) {
+  tiles <- raster_from(open_dataset(file.path(rasters, "store.gdb", "tiles")), bands = 1L)
+  rule_text <- function(r) named_values(.Call("raster.rasterinfo", r)$mosaic)
+  # Rows 6-9, columns 4-9: tile1 (30) and tile2 (10) meet in column 4, all
+  # three in columns 5-6 of row 6, tile2 and tile3 (20) in columns 5-8 below.
+  seam <- c(6L, 4L, 4L, 6L)
+  say(1, "store.gdb/tiles as a raster, rows 6-9, columns 4-9; rule ", rule_text(tiles))
+  show_window(2, window_of(tiles, seam))
+  rule <- list(method = "ByAttribute", operator = "First", OrderField = "ItemOrder", OrderValue = 1, Ascending = TRUE)
+  .Call("raster.update", tiles, list(mosaic = rule))
+  say(1, "the same window after raster.update(mosaic = ...); rule ", rule_text(tiles))
+  show_window(2, window_of(tiles, seam))
+  mosaic_copy <- file.path(output, "tiles.tif")
+  .Call("raster.save_as", tiles, mosaic_copy, FALSE)
+  say(1, "saved as ", mosaic_copy, " (", .Call("dataset.props", open_dataset(mosaic_copy))$format, "), read back:")
+  show_window(2, window_of(raster_from(open_dataset(mosaic_copy), bands = 1L), seam))
+}

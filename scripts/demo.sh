@@ -15,7 +15,8 @@ echo "platform layer: $(ls "$build"/lib/libwinc.so.1)"
 # new GeoPackage and reads them back. The rasters are listed with their
 # extent and spatial reference; then R reads a window of one, creates rasters
 # from R values (a geodatabase raster, GeoTIFFs), commits them with statistics
-# and pyramids and saves them under other formats.
+# and pyramids and saves them under other formats; last, it reads the mosaic
+# made below as a raster across its seams, changes its rule and saves it.
 export R_LIBS=${R_LIBS:-$(cd "$build" && pwd)/rlib}
 export WINC_REGISTRY_DIR=${WINC_REGISTRY_DIR:-$(cd "$build" && pwd)/registry}
 data=$(mktemp -d)

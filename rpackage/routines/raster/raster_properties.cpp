@@ -52,7 +52,11 @@ SEXP update_properties(raster_wrapper& wrapper, SEXP arguments)
 {
     if (!wrapper.raster) return R_NilValue;
     named_args properties = named_args_from_pairlist(arguments);
-    return Rf_ScalarLogical(apply_raster_properties(wrapper, properties) ? TRUE : FALSE);
+    const bool applied = apply_raster_properties(wrapper, properties);
+    // The block kept from the last read holds cells under the old settings
+    // (a mosaic rule, NoData, the extent); the next read must fetch anew.
+    wrapper.raster->release_block();
+    return Rf_ScalarLogical(applied ? TRUE : FALSE);
 }
 
 } // namespace

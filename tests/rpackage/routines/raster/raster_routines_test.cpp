@@ -310,7 +310,8 @@ TEST_F(raster_routines, properties_go_sr_extent_colormap_then_by_name_and_refusa
                           "mosaic = list(method = 'ByAttribute', OrderField = 'ItemOrder', OrderValue = 1)))");
     EXPECT_FALSE(o.error);
     EXPECT_THAT(raster.calls, ElementsAre("set_sr 4326", "update extent", "update colormap", "update alpha",
-                                          "update mosaic list", "update zeta"));
+                                          "update mosaic list", "update zeta", "release"))
+        << "the kept block holds cells read under the old settings";
     EXPECT_THAT(o.warnings, ElementsAre("incorrect parameter: sr", "incorrect parameter: alpha"));
     EXPECT_THAT(raster.colormap, ElementsAre(0x030201, 0x060504)) << "7 bytes: two colours";
     EXPECT_THAT(raster.extent, ElementsAre(1, 2, 3, 4));
@@ -332,7 +333,8 @@ TEST_F(raster_routines, properties_go_sr_extent_colormap_then_by_name_and_refusa
         EXPECT_TRUE(r_equals(value(), r.result)) << r.args;
         EXPECT_EQ(each.warnings.size(), std::string(r.args).find("alpha") != std::string::npos ? 1u : 0u) << r.args;
     }
-    EXPECT_THAT(raster.calls, ElementsAre("update alpha", "update zeta", "update alpha"));
+    EXPECT_THAT(raster.calls, ElementsAre("release", "release", "release", "update alpha", "update zeta", "release",
+                                          "update alpha", "release"));
 }
 
 TEST_F(raster_routines, creation_applies_what_its_source_did_not_read_and_still_succeeds_on_a_refusal)
