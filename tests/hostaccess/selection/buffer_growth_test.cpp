@@ -46,6 +46,22 @@ TEST(buffer_growth, byte_size_that_overflows_is_a_failed_growth_that_keeps_the_b
     CoTaskMemFree(rows);
 }
 
+// Growing into blocks large enough for huge pages, and past them again,
+// keeps every value written before, whatever the block's alignment.
+TEST(buffer_growth, large_growth_keeps_every_value)
+{
+    uint64_t* rows = nullptr;
+    size_t filled = 0;
+    const auto pattern = [](size_t i) { return i * 0x9E3779B97F4A7C15ull; };
+    for (size_t capacity : {size_t(3) << 17, size_t(1) << 20, size_t(5) << 18, size_t(3) << 19}) {
+        ASSERT_TRUE(grow_rows(rows, capacity)) << capacity;
+        for (size_t i = 0; i < filled; ++i) ASSERT_EQ(rows[i], pattern(i)) << capacity << " " << i;
+        for (; filled < capacity; ++filled) rows[filled] = pattern(filled);
+    }
+    for (size_t i = 0; i < filled; ++i) ASSERT_EQ(rows[i], pattern(i)) << i;
+    CoTaskMemFree(rows);
+}
+
 TEST(buffer_growth, builder_capacity_follows_the_rule_across_both_boundaries)
 {
     int_column_builder builder(u"n");
@@ -93,7 +109,8 @@ TEST(buffer_growth, reserved_builders_give_the_records_of_grown_ones)
         }
         return column_record_ptr(builder.finish());
     };
-    const size_t reservations[] = {0, 100, rows, rows + 5};
+    // The last is large enough for the buffers to be backed by huge pages.
+    const size_t reservations[] = {0, 100, rows, rows + 5, size_t(1) << 20};
     for (size_t reserved : reservations) {
         SCOPED_TRACE(reserved);
         int_column_builder ints(u"i"), ints_grown(u"i");

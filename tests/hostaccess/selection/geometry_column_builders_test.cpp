@@ -347,7 +347,8 @@ TEST(geometry_column_builders, reserved_builders_give_the_records_of_grown_ones)
         }
     };
     for (int which = 0; which < 4; ++which) {
-        for (size_t reserved : {size_t(3), size_t(rows), size_t(rows + 9)}) {
+        // The last is large enough for the buffers to be backed by huge pages.
+        for (size_t reserved : {size_t(3), size_t(rows), size_t(rows + 9), size_t(1) << 20}) {
             SCOPED_TRACE(std::to_string(which) + " reserved " + std::to_string(reserved));
             std::unique_ptr<column_builder> reserving = builder_of(which), growing = builder_of(which);
             const column_record_ptr made = fill(*reserving, reserved);
