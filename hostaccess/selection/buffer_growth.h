@@ -33,16 +33,11 @@ inline size_t next_capacity(size_t capacity) noexcept
 // changes no content and its failure nothing at all.
 inline void prefer_huge_pages(void* block, size_t bytes) noexcept
 {
-#ifdef MADV_HUGEPAGE
     constexpr uintptr_t huge = uintptr_t(2) << 20;
     if (bytes < 2 * huge) return;
     const uintptr_t begin = (reinterpret_cast<uintptr_t>(block) + huge - 1) & ~(huge - 1);
     const uintptr_t end = (reinterpret_cast<uintptr_t>(block) + bytes) & ~(huge - 1);
     if (end > begin) madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
-#else
-    (void)block;
-    (void)bytes;
-#endif
 }
 
 // Reallocates `rows` to hold `capacity` elements. On success the new block is
