@@ -11,8 +11,6 @@
 #include <cstdint>
 #include <limits>
 
-#include <sys/mman.h>
-
 namespace tess {
 
 // A record's vectors count their elements in a ULONG.
@@ -27,19 +25,6 @@ inline size_t next_capacity(size_t capacity) noexcept
     return next > max_column_rows ? 0 : static_cast<size_t>(next);
 }
 
-// Large buffers are filled once, front to back: backing them with huge pages
-// saves a page fault per 4 KiB, which costs more than the values written
-// into it. Only the whole 2 MiB pages inside the block are named; the hint
-// changes no content and its failure nothing at all.
-inline void prefer_huge_pages(void* block, size_t bytes) noexcept
-{
-    constexpr uintptr_t huge = uintptr_t(2) << 20;
-    if (bytes < 2 * huge) return;
-    const uintptr_t begin = (reinterpret_cast<uintptr_t>(block) + huge - 1) & ~(huge - 1);
-    const uintptr_t end = (reinterpret_cast<uintptr_t>(block) + bytes) & ~(huge - 1);
-    if (end > begin) madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
-}
-
 // Reallocates `rows` to hold `capacity` elements. On success the new block is
 // stored at once (the old one may be gone); on failure, including a byte size
 // that does not fit in size_t, `rows` keeps its old, still valid block.
@@ -50,7 +35,6 @@ bool grow_rows(T*& rows, size_t capacity) noexcept
     void* moved = CoTaskMemRealloc(rows, capacity * sizeof(T));
     if (!moved) return false;
     rows = static_cast<T*>(moved);
-    prefer_huge_pages(moved, capacity * sizeof(T));
     return true;
 }
 
