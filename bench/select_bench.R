@@ -74,3 +74,12 @@ times <- vapply(contenders, median_time, 0)
 for (name in names(times)) cat(sprintf("  %-9s %7.3f s  %10.0f rows/s\n", name, times[[name]], rows / times[[name]]))
 for (name in setdiff(names(times), "tesslink"))
   cat(sprintf("  tesslink / %-6s %.2f\n", name, times[["tesslink"]] / times[[name]]))
+
+# What R itself needs to make the string column: as many distinct strings as
+# the layer's names, read by readLines (no GIS reader can make them faster).
+names_file <- tempfile(fileext = ".txt")
+writeLines(paste0("p", seq_len(rows)), names_file)
+floor_time <- median_time(function() length(readLines(names_file, encoding = "UTF-8")))
+unlink(names_file)
+cat(sprintf("  R's own floor for the %d strings (readLines): %.3f s; tesslink less that: %.3f s\n",
+            rows, floor_time, times[["tesslink"]] - floor_time))

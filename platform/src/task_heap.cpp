@@ -1,5 +1,6 @@
 #include "task_heap.h"
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cstdint>
@@ -10,14 +11,25 @@
 #include <pthread.h>
 #include <sched.h>
 #include <sys/mman.h>
+#include <sys/resource.h>
 
 namespace winc::task_heap {
 namespace {
 
 constexpr std::size_t slab_bytes = std::size_t(2) << 20;
 // Address space only: a slab's pages are committed when it is first used.
-constexpr std::size_t reserved_bytes = sizeof(void*) == 8 ? std::size_t(16) << 30 : std::size_t(256) << 20;
-constexpr std::size_t slab_count = reserved_bytes / slab_bytes;
+constexpr std::size_t most_reserved = sizeof(void*) == 8 ? std::size_t(16) << 30 : std::size_t(256) << 20;
+constexpr std::size_t slab_count = most_reserved / slab_bytes;
+
+// Under a limit of the address space (as some clusters set) the reservation
+// takes a sixteenth of it at most, so that the process keeps room to map.
+std::size_t reservation_bytes()
+{
+    rlimit limit{};
+    if (getrlimit(RLIMIT_AS, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return most_reserved;
+    const std::size_t share = static_cast<std::size_t>(std::min<rlim_t>(limit.rlim_cur / 16, most_reserved));
+    return share & ~(slab_bytes - 1);
+}
 // Empty slabs kept for reuse before they go back to the system: up to 64 MiB,
 // what glibc leaves at the top of its heap at most, so that a selection after
 // the last one finds its pages in place.
@@ -112,16 +124,16 @@ public:
     heap()
     {
         if (switched_off()) return;
-        void* reserved = mmap(nullptr, reserved_bytes + slab_bytes, PROT_NONE,
-                              MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+        const std::size_t bytes = reservation_bytes();
+        if (bytes == 0) return;
+        void* reserved = mmap(nullptr, bytes + slab_bytes, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
         if (reserved == MAP_FAILED) return;
         // Slabs start on a 2 MiB boundary, where a huge page can back them.
         const auto start = reinterpret_cast<std::uintptr_t>(reserved);
         begin_ = (start + slab_bytes - 1) & ~(slab_bytes - 1);
-        end_ = begin_ + reserved_bytes;
+        end_ = begin_ + bytes;
         if (begin_ > start) munmap(reserved, begin_ - start);
-        if (const std::uintptr_t tail = start + reserved_bytes + slab_bytes - end_)
-            munmap(reinterpret_cast<void*>(end_), tail);
+        if (const std::uintptr_t tail = start + bytes + slab_bytes - end_) munmap(reinterpret_cast<void*>(end_), tail);
     }
 
     bool owns(const void* block) const noexcept
@@ -208,7 +220,8 @@ private:
         } else if (s) {
             returned_.remove(*s);
         } else {
-            if (carved_slabs_ == slabs_.size()) return nullptr;
+            // The reserved range holds at most slabs_.size() slabs.
+            if (begin_ + std::uintptr_t(carved_slabs_) * slab_bytes >= end_) return nullptr;
             s = &slabs_[carved_slabs_];
             auto* pages = reinterpret_cast<void*>(base_of(*s));
             if (mprotect(pages, slab_bytes, PROT_READ | PROT_WRITE) != 0) return nullptr;
