@@ -53,6 +53,8 @@ struct options {
     fs::path data = TESS_BENCH_DATA_DIR;
     int rows = 1'000'000;
     int repeat = 3;
+    std::string driver;    // only the store of this driver
+    bool select_only = false;
 };
 
 // A store is made once per row count; the marker is written only after the
@@ -237,6 +239,8 @@ bool parse(int argc, char** argv, options& opts)
         else if (arg == "--data") opts.data = next;
         else if (arg == "--rows") opts.rows = std::atoi(next);
         else if (arg == "--repeat") opts.repeat = std::atoi(next);
+        else if (arg == "--driver") opts.driver = next;
+        else if (arg == "--only") opts.select_only = std::string(next) == "select";
         else return false;
     }
     return opts.rows > 0 && opts.repeat > 0;
@@ -257,7 +261,7 @@ int main(int argc, char** argv)
 {
     options opts;
     if (!parse(argc, argv, opts)) {
-        std::fprintf(stderr, "usage: %s [--library FILE] [--data FOLDER] [--rows N] [--repeat N]\n", argv[0]);
+        std::fprintf(stderr, "usage: %s [--library FILE] [--data FOLDER] [--rows N] [--repeat N] [--driver GPKG|OpenFileGDB] [--only select]\n", argv[0]);
         return 2;
     }
     tess::host_api* host = tess::bench::bound_host(opts.library);
@@ -268,6 +272,7 @@ int main(int argc, char** argv)
     std::printf("select benchmark: %d rows (count, value, name, day, point Shape), best of %d\n", opts.rows,
                 opts.repeat);
     for (const store& s : stores) {
+        if (!opts.driver.empty() && opts.driver != s.driver) continue;
         fs::path path;
         try {
             path = ensure_store(opts, s);
@@ -277,6 +282,11 @@ int main(int argc, char** argv)
         }
         const timing coordinates = best_of(opts.repeat, [&] { return select_rows(*host, path, 0); });
         const timing wkb = best_of(opts.repeat, [&] { return select_rows(*host, path, 1); });
+        if (opts.select_only) {
+            print_line("select, coordinates (0)", coordinates);
+            print_line("select, WKB (1)", wkb);
+            continue;
+        }
         const timing arrow = best_of(opts.repeat, [&] { return arrow_rows(path); });
         const timing loop = best_of(opts.repeat, [&] { return loop_rows(path); });
         std::printf("%s (%s)\n", s.label, path.c_str());
