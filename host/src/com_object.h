@@ -84,6 +84,10 @@ public:
         return hr;
     }
 
+    // The references held now. Only a holder of one of them can make sense of
+    // the count: 1 tells it that nobody else can reach the object.
+    ULONG reference_count() const noexcept { return refs_.load(std::memory_order_acquire); }
+
 protected:
     com_object() { object_created(); }
     ~com_object() { object_destroyed(); }

@@ -21,6 +21,8 @@ class geometry_object
 public:
     geometry_object(LONG type, std::unique_ptr<OGRGeometry> shape) : geometry_core(type, std::move(shape)) {}
 
+    ULONG references() const noexcept override { return this->reference_count(); }
+
     // geometry
     HRESULT get_geometry_type(LONG* type) override
     {
