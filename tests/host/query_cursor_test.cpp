@@ -509,6 +509,7 @@ TEST_F(recycled_points, read_as_the_feature_loop_reads_them)
         const std::vector<shape_row> arrow = read_shapes(file + "/" + name, "arrow", arrow_recycled);
         const std::vector<shape_row> loop = read_shapes(file + "/" + name, "features", loop_recycled);
         EXPECT_TRUE(arrow_recycled);
+        EXPECT_TRUE(loop_recycled);
         ASSERT_EQ(arrow.size(), points.size());
         ASSERT_EQ(loop.size(), points.size());
         for (std::size_t i = 0; i < points.size(); ++i) {

@@ -145,8 +145,10 @@ HRESULT row_geometry::put_copy(const OGRGeometry* shape, bool reuse, VARIANT* ou
     if (core == nullptr) return put(std::unique_ptr<OGRGeometry>(shape->clone()), reuse, out);
     const OGRPoint& from = *shape->toPoint();
     OGRPoint& to = *core->change().toPoint();
-    to.set3D(field_.has_z);
-    to.setMeasured(field_.has_m);
+    // setZ and setM make the point aware; only awareness the field lacks is
+    // taken away (no call into OGR for the usual point).
+    if (!field_.has_z && to.Is3D()) to.set3D(FALSE);
+    if (!field_.has_m && to.IsMeasured()) to.setMeasured(FALSE);
     to.setX(from.getX());
     to.setY(from.getY());
     if (field_.has_z) to.setZ(from.Is3D() ? from.getZ() : std::numeric_limits<double>::quiet_NaN());
