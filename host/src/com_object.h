@@ -46,15 +46,30 @@ public:
         }
         *object = found;
         if (found == nullptr) return E_NOINTERFACE;
-        AddRef();
+        static_cast<Derived*>(this)->AddRef(); // no virtual call for a final class
         return S_OK;
     }
 
-    ULONG AddRef() override { return refs_.fetch_add(1, std::memory_order_relaxed) + 1; }
+    ULONG AddRef() override
+    {
+        if constexpr (plain_counts()) {
+            const ULONG count = refs_.load(std::memory_order_relaxed) + 1;
+            refs_.store(count, std::memory_order_relaxed);
+            return count;
+        } else {
+            return refs_.fetch_add(1, std::memory_order_relaxed) + 1;
+        }
+    }
 
     ULONG Release() override
     {
-        const ULONG left = refs_.fetch_sub(1, std::memory_order_acq_rel) - 1;
+        ULONG left = 0;
+        if constexpr (plain_counts()) {
+            left = refs_.load(std::memory_order_relaxed) - 1;
+            refs_.store(left, std::memory_order_relaxed);
+        } else {
+            left = refs_.fetch_sub(1, std::memory_order_acq_rel) - 1;
+        }
         if (left == 0) delete static_cast<Derived*>(this);
         return left;
     }
@@ -83,6 +98,25 @@ public:
         made->Release();
         return hr;
     }
+
+    // A class whose objects only ever live on the host thread, in its
+    // single-threaded apartment, declares
+    //     static constexpr bool apartment_counted = true;
+    // and is counted with plain loads and stores, as ATL's single-threaded
+    // model counts: a count only one thread touches needs no locked update.
+    // The objects a read hands out per row (rows, geometries) are counted
+    // several times a row, and the locked updates were a fifth of the
+    // reading thread's time. Every other class keeps atomic updates (the
+    // portal classes are used on any thread).
+    static constexpr bool plain_counts()
+    {
+        if constexpr (requires { Derived::apartment_counted; }) return Derived::apartment_counted;
+        else return false;
+    }
+
+    // The references held now. Only a holder of one of them can make sense of
+    // the count: 1 tells it that nobody else can reach the object.
+    ULONG reference_count() const noexcept { return refs_.load(std::memory_order_acquire); }
 
 protected:
     com_object() { object_created(); }

@@ -86,6 +86,23 @@ private:
     std::vector<VARIANT> values_; // value-initialised: VT_EMPTY
 };
 
+// VariantClear without the call for the values that hold nothing to free:
+// numbers, dates, and the strings a builder has moved out.
+void clear_value(VARIANT& value)
+{
+    switch (value.vt) {
+    case VT_EMPTY:
+    case VT_NULL:
+    case VT_I2:
+    case VT_I4:
+    case VT_R4:
+    case VT_R8:
+    case VT_DATE:
+    case VT_BOOL: value.vt = VT_EMPTY; return;
+    default: VariantClear(&value);
+    }
+}
+
 // False when the read failed; the thread's error object then says why.
 bool read_rows(stelmar::cursor* rows, std::vector<column_reader>& readers)
 {
@@ -101,7 +118,7 @@ bool read_rows(stelmar::cursor* rows, std::vector<column_reader>& readers)
         }
         for (size_t i = 0; i < readers.size(); ++i) {
             const bool appended = readers[i].builder->append(values[i]);
-            VariantClear(&values[i]);
+            clear_value(values[i]);
             if (!appended) {
                 set_error_info(u"out of memory");
                 return false;

@@ -105,6 +105,35 @@ TEST(com_object, lives_while_referenced_and_frees_the_module_after)
     EXPECT_FALSE(host::module_in_use());
 }
 
+int live_rows = 0;
+
+// Counted as the per-row classes are: without locked updates.
+class apartment_row final : public host::com_object<apartment_row, shape> {
+public:
+    static constexpr bool apartment_counted = true;
+    apartment_row() { ++live_rows; }
+    ~apartment_row() { --live_rows; }
+    int corners() override { return 0; }
+};
+
+TEST(com_object, only_classes_that_say_so_are_counted_without_locks_and_they_count_alike)
+{
+    static_assert(!square::plain_counts() && !refusing::plain_counts());
+    static_assert(apartment_row::plain_counts());
+
+    shape* s = nullptr;
+    ASSERT_EQ(apartment_row::create_instance(winc::iid_of<shape>(), reinterpret_cast<void**>(&s)), S_OK);
+    EXPECT_EQ(s->AddRef(), 2u);
+    CComPtr<IUnknown> identity;
+    identity.Attach(query<IUnknown>(s));
+    EXPECT_EQ(s->Release(), 2u);
+    EXPECT_EQ(s->Release(), 1u);
+    EXPECT_EQ(live_rows, 1);
+    identity.Release();
+    EXPECT_EQ(live_rows, 0);
+    EXPECT_FALSE(host::module_in_use());
+}
+
 TEST(com_object, server_locks_keep_the_module_and_an_extra_unlock_is_ignored)
 {
     host::lock_server(false);

@@ -14,6 +14,8 @@ struct wkb_case {
 const wkb_case wkb_cases[] = {
     {"POINT (1 2)", "POINT (1 2)"},
     {"POINT ZM (1 2 3 4)", "POINT ZM (1 2 3 4)"},
+    {"POINT Z (-1.5 1e300 -0)", "POINT Z (-1.5 1e300 -0)"},
+    {"POINT M (0.1 -2 7)", "POINT M (0.1 -2 7)"},
     {"MULTIPOINT ((1 2))", "MULTIPOINT ((1 2))"},
     {"MULTIPOINT M ((1 2 3),(4 5 6))", "MULTIPOINT M ((1 2 3),(4 5 6))"},
     {"LINESTRING Z (0 0 1,1 1 2)", "LINESTRING Z (0 0 1,1 1 2)"},

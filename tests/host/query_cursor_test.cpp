@@ -4,7 +4,12 @@
 
 #include "fixtures.h"
 
+#include <gdal_priv.h>
+#include <ogrsf_frmts.h>
+
+#include <cmath>
 #include <cstring>
+#include <memory>
 
 namespace {
 
@@ -399,6 +404,137 @@ TEST_P(cursor_batches, rows_continue_across_batches_and_interleaved_cursors)
 
 INSTANTIATE_TEST_SUITE_P(readers, cursor_batches, ::testing::Values("", "features", "arrow"),
                          [](const auto& info) { return std::string(*info.param ? info.param : "auto"); });
+
+// A recycling cursor refills the point it handed out for the row before once
+// the caller lets go of it; the Arrow reader reads plain stored points into it
+// without OGR's WKB reader. Every row must read as the feature loop reads it:
+// each dimension set, empty and null shapes between points, NaN z and m,
+// rows across batch boundaries.
+class recycled_points : public dataset_test {
+protected:
+    struct shape_row {
+        VARTYPE vt = VT_EMPTY;
+        bool empty = false;
+        double x = 0, y = 0, z = 0, m = 0;
+        std::vector<BYTE> wkb;
+    };
+
+    // One layer per dimension set, rows as `points` gives them (null: no
+    // geometry).
+    std::string make_store(const std::vector<std::unique_ptr<OGRPoint>>& points)
+    {
+        const std::string file = path("dims.gpkg");
+        GDALAllRegister();
+        std::unique_ptr<GDALDataset> made(
+            GetGDALDriverManager()->GetDriverByName("GPKG")->Create(file.c_str(), 0, 0, 0, GDT_Unknown, nullptr));
+        for (const auto& [name, type] : layers) {
+            OGRLayer* layer = made->CreateLayer(name, nullptr, type, nullptr);
+            for (const auto& point : points) {
+                OGRFeature feature(layer->GetLayerDefn());
+                if (point) {
+                    auto shape = std::unique_ptr<OGRPoint>(point->clone());
+                    shape->set3D(wkbHasZ(type));
+                    shape->setMeasured(wkbHasM(type));
+                    feature.SetGeometryDirectly(shape.release());
+                }
+                EXPECT_EQ(layer->CreateFeature(&feature), OGRERR_NONE);
+            }
+        }
+        return file;
+    }
+
+    // Each row's shape read and let go before the next, as a selection does.
+    std::vector<shape_row> read_shapes(const std::string& table_path, const char* reader, bool& recycled)
+    {
+        choose_reader(reader, 2);
+        CComQIPtr<stelmar::table> table(open(table_path));
+        EXPECT_TRUE(table);
+        std::vector<shape_row> read;
+        if (!table) return read;
+        CComPtr<stelmar::cursor> rows;
+        EXPECT_EQ(table->search(make_filter(u"geom"), VARIANT_TRUE, &rows), S_OK) << error_text();
+        const LONG index = field_index(rows, u"geom");
+        IUnknown* previous = nullptr;
+        recycled = false;
+        for (CComPtr<stelmar::row> row; rows->next_row(&row) == S_OK; row.Release()) {
+            CComVariant value;
+            EXPECT_EQ(row->get_value(index, &value), S_OK);
+            shape_row r;
+            r.vt = value.vt;
+            if (value.vt == VT_UNKNOWN) {
+                recycled = recycled || value.punkVal == previous;
+                previous = value.punkVal;
+                CComQIPtr<stelmar::geometry> shape(value.punkVal);
+                CComQIPtr<stelmar::point> point(value.punkVal);
+                CComQIPtr<stelmar::wkb_export> wkb(value.punkVal);
+                VARIANT_BOOL empty = VARIANT_FALSE;
+                EXPECT_EQ(shape->get_is_empty(&empty), S_OK);
+                r.empty = empty != VARIANT_FALSE;
+                point->query_coords(&r.x, &r.y);
+                point->get_z(&r.z);
+                point->get_m(&r.m);
+                LONG size = 0;
+                EXPECT_EQ(wkb->get_wkb_size(&size), S_OK);
+                r.wkb.resize(std::size_t(size));
+                EXPECT_EQ(wkb->export_wkb(&size, r.wkb.data()), S_OK);
+            }
+            read.push_back(std::move(r));
+        }
+        unsetenv("PLEXCORE_CURSOR_READER");
+        unsetenv("PLEXCORE_CURSOR_BATCH_ROWS");
+        return read;
+    }
+
+    static bool same(double a, double b) { return a == b || (std::isnan(a) && std::isnan(b)); }
+
+    static constexpr std::pair<const char*, OGRwkbGeometryType> layers[] = {
+        {"xy", wkbPoint}, {"xyz", wkbPoint25D}, {"xym", wkbPointM}, {"xyzm", wkbPointZM}};
+};
+
+TEST_F(recycled_points, read_as_the_feature_loop_reads_them)
+{
+    const double nan = std::nan("");
+    std::vector<std::unique_ptr<OGRPoint>> points;
+    points.push_back(std::make_unique<OGRPoint>(1.5, -2.25, 3.5, 4.75));
+    points.push_back(std::make_unique<OGRPoint>());
+    points.push_back(std::make_unique<OGRPoint>(-7, 8, nan, nan));
+    points.push_back(nullptr);
+    points.push_back(std::make_unique<OGRPoint>(1e300, -0.0, -1e-300, 6));
+    points.push_back(std::make_unique<OGRPoint>(9, 10, 11, 12));
+    const std::string file = make_store(points);
+
+    for (const auto& [name, type] : layers) {
+        SCOPED_TRACE(name);
+        bool arrow_recycled = false, loop_recycled = false;
+        const std::vector<shape_row> arrow = read_shapes(file + "/" + name, "arrow", arrow_recycled);
+        const std::vector<shape_row> loop = read_shapes(file + "/" + name, "features", loop_recycled);
+        EXPECT_TRUE(arrow_recycled);
+        EXPECT_TRUE(loop_recycled);
+        ASSERT_EQ(arrow.size(), points.size());
+        ASSERT_EQ(loop.size(), points.size());
+        for (std::size_t i = 0; i < points.size(); ++i) {
+            SCOPED_TRACE("row " + std::to_string(i + 1));
+            const shape_row &a = arrow[i], &f = loop[i];
+            ASSERT_EQ(a.vt, points[i] ? VT_UNKNOWN : VT_NULL);
+            ASSERT_EQ(f.vt, a.vt);
+            if (a.vt != VT_UNKNOWN) continue;
+            EXPECT_EQ(a.empty, points[i]->IsEmpty() != FALSE);
+            EXPECT_EQ(f.empty, a.empty);
+            EXPECT_EQ(a.wkb, f.wkb);
+            if (a.empty) continue;
+            EXPECT_TRUE(same(a.x, points[i]->getX()) && same(a.y, points[i]->getY()));
+            EXPECT_TRUE(same(a.x, f.x) && same(a.y, f.y));
+            if (wkbHasZ(type)) {
+                EXPECT_TRUE(same(a.z, points[i]->getZ()));
+                EXPECT_TRUE(same(a.z, f.z));
+            }
+            if (wkbHasM(type)) {
+                EXPECT_TRUE(same(a.m, points[i]->getM()));
+                EXPECT_TRUE(same(a.m, f.m));
+            }
+        }
+    }
+}
 
 class query_filter_class : public dataset_test {};
 

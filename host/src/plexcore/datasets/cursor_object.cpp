@@ -21,6 +21,9 @@ HRESULT no_current_row() { return report_failure(E_UNEXPECTED, u"the cursor stan
 // The row of a recycling cursor: the reader's current row, read on demand.
 class current_row_object final : public com_object<current_row_object, stelmar::row> {
 public:
+    // Counted in and out at every row, on the host thread only (com_object.h).
+    static constexpr bool apartment_counted = true;
+
     explicit current_row_object(std::shared_ptr<cursor_state> state) : state_(std::move(state)) {}
 
     HRESULT get_value(LONG index, VARIANT* value) override

@@ -49,7 +49,11 @@ double ole_date_of_units(int64_t units, int64_t units_per_second) noexcept
     if (units_per_second == 1000) {
         // Milliseconds, what GDAL's streams give: constant divisors.
         const int64_t day = floor_div(units, int64_t(86400000));
-        return ole_date(day, double(units - day * 86400000) / 1000.0);
+        const int64_t ms = units - day * 86400000;
+        // Whole seconds, what stamps mostly are, by integer division: the
+        // quotient is exact either way, and a division of doubles is most of
+        // the cost of a date.
+        return ole_date(day, ms % 1000 == 0 ? double(ms / 1000) : double(ms) / 1000.0);
     }
     const int64_t units_per_day = units_per_second * 86400;
     const int64_t day = floor_div(units, units_per_day);

@@ -7,10 +7,16 @@
 
 #include <ogr_geometry.h>
 
+#include <bit>
+#include <cmath>
+#include <cstring>
 #include <limits>
 
 namespace host {
 namespace {
+
+// WKB is read as it lies in memory.
+static_assert(std::endian::native == std::endian::little);
 
 void put_null(VARIANT* out)
 {
@@ -22,13 +28,40 @@ bool host_type(LONG type)
     return type >= stelmar::geometry_type::point && type <= stelmar::geometry_type::polygon;
 }
 
+// A point as nearly every store writes it: little-endian ISO WKB of just the
+// field's dimensions, x and y numbers. Its coordinates are read without OGR's
+// reader; anything else (other byte order or type code, NaN x or y, too few
+// bytes) is left to it. z and m are 0 when the point has none, as OGR reads
+// them.
+struct plain_point {
+    double x = 0, y = 0, z = 0, m = 0;
+};
+
+bool read_plain_point(const std::uint8_t* wkb, std::size_t size, bool has_z, bool has_m, plain_point& point)
+{
+    const std::size_t needed = 5 + 8 * (2 + std::size_t(has_z) + std::size_t(has_m));
+    if (size < needed || wkb[0] != 1) return false;
+    std::uint32_t type = 0;
+    std::memcpy(&type, wkb + 1, 4);
+    if (type != 1u + (has_z ? 1000u : 0u) + (has_m ? 2000u : 0u)) return false;
+    const std::uint8_t* at = wkb + 5;
+    std::memcpy(&point.x, at, 8);
+    std::memcpy(&point.y, at + 8, 8);
+    at += 16;
+    if (has_z) {
+        std::memcpy(&point.z, at, 8);
+        at += 8;
+    }
+    if (has_m) std::memcpy(&point.m, at, 8);
+    return !std::isnan(point.x) && !std::isnan(point.y);
+}
+
 } // namespace
 
 geometry_core* row_geometry::reusable() const
 {
-    if (!last_ || last_core_ == nullptr) return nullptr;
-    last_.p->AddRef();
-    return last_.p->Release() == 1 ? last_core_ : nullptr;
+    // Read, not probed with AddRef/Release: two atomic updates per row.
+    return last_core_ != nullptr && last_core_->references() == 1 ? last_core_ : nullptr;
 }
 
 geometry_core* row_geometry::reusable_point() const
@@ -112,8 +145,10 @@ HRESULT row_geometry::put_copy(const OGRGeometry* shape, bool reuse, VARIANT* ou
     if (core == nullptr) return put(std::unique_ptr<OGRGeometry>(shape->clone()), reuse, out);
     const OGRPoint& from = *shape->toPoint();
     OGRPoint& to = *core->change().toPoint();
-    to.set3D(field_.has_z);
-    to.setMeasured(field_.has_m);
+    // setZ and setM make the point aware; only awareness the field lacks is
+    // taken away (no call into OGR for the usual point).
+    if (!field_.has_z && to.Is3D()) to.set3D(FALSE);
+    if (!field_.has_m && to.IsMeasured()) to.setMeasured(FALSE);
     to.setX(from.getX());
     to.setY(from.getY());
     if (field_.has_z) to.setZ(from.Is3D() ? from.getZ() : std::numeric_limits<double>::quiet_NaN());
@@ -129,6 +164,19 @@ HRESULT row_geometry::put_wkb(const std::uint8_t* wkb, std::size_t size, bool re
         geometry_core* core = reuse ? reusable_point() : nullptr;
         if (core != nullptr) {
             OGRGeometry& shape = core->change();
+            if (plain_point p; read_plain_point(wkb, size, field_.has_z, field_.has_m, p)) {
+                // The state OGR's reader leaves: flags of the point's own
+                // dimensions, which are the field's.
+                OGRPoint& to = *shape.toPoint();
+                to.setZ(p.z);
+                to.setM(p.m);
+                if (!field_.has_z) to.set3D(FALSE);
+                if (!field_.has_m) to.setMeasured(FALSE);
+                to.setX(p.x);
+                to.setY(p.y);
+                refresh_reference(*core);
+                return hand_out_last(out);
+            }
             std::size_t consumed = 0;
             if (shape.importFromWkb(wkb, size, wkbVariantIso, consumed) == OGRERR_NONE) {
                 if ((shape.Is3D() != FALSE) != field_.has_z || (shape.IsMeasured() != FALSE) != field_.has_m)

@@ -6,7 +6,6 @@
 #include "winc/safearray.h"
 #include "winc/text.h"
 
-#include <ogr_api.h>
 #include <ogr_feature.h>
 
 #include <algorithm>
@@ -55,12 +54,13 @@ HRESULT put_bytes(const std::uint8_t* bytes, std::size_t size, VARIANT* out)
 HRESULT put_attribute(const OGRFeature& feature, const field_plan& field, VARIANT* out)
 {
     // The raw field, not GetFieldAs*: those look the definition up again
-    // for every value.
-    const OGRField& raw = *feature.GetRawFieldRef(field.ogr_index);
-    if (OGR_RawField_IsUnset(&raw) || OGR_RawField_IsNull(&raw)) {
+    // for every value. The set/null markers are tested inline, not through
+    // a call into GDAL per value.
+    if (!feature.IsFieldSetAndNotNullUnsafe(field.ogr_index)) {
         put_null(out);
         return S_OK;
     }
+    const OGRField& raw = *feature.GetRawFieldRef(field.ogr_index);
     switch (field.kind) {
     case value_kind::i2: put_i2(raw.Integer, out); return S_OK;
     case value_kind::i4: put_i4(raw.Integer, out); return S_OK;

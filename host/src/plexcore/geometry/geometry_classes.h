@@ -21,6 +21,12 @@ class geometry_object
 public:
     geometry_object(LONG type, std::unique_ptr<OGRGeometry> shape) : geometry_core(type, std::move(shape)) {}
 
+    // Objects of the host thread's apartment (com_object.h); rows hand out
+    // one per row.
+    static constexpr bool apartment_counted = true;
+
+    ULONG references() const noexcept override { return this->reference_count(); }
+
     // geometry
     HRESULT get_geometry_type(LONG* type) override
     {

@@ -34,6 +34,9 @@ public:
     OGRGeometry& change();
     void replace(std::unique_ptr<OGRGeometry> shape);
 
+    // The COM references held on the object this core belongs to.
+    virtual ULONG references() const noexcept = 0;
+
     stelmar::spatial_reference* reference() const { return reference_; }
     void set_reference(stelmar::spatial_reference* reference) { reference_ = reference; }
 

@@ -34,19 +34,32 @@ const OGRGeometry& written(const geometry_core& g, std::unique_ptr<OGRGeometry>&
     return *holder;
 }
 
-// OGR writes an empty point as a Point with NaN coordinates; written here so
-// that the bytes do not depend on the GDAL version.
-std::size_t empty_point_size(const geometry_core& g) { return 5 + 8 * (2 + g.has_z() + g.has_m()); }
+// Points, empty or not, are written here: OGR writes an empty point as a
+// Point with NaN coordinates, written here so that the bytes do not depend
+// on the GDAL version, and a point's few bytes need no call into OGR. A
+// point's shape is an OGRPoint.
+bool is_point(const geometry_core& g) { return g.type() == stelmar::geometry_type::point; }
 
-void write_empty_point(const geometry_core& g, BYTE* out)
+std::size_t point_size(const geometry_core& g) { return 5 + 8 * (2 + g.has_z() + g.has_m()); }
+
+void write_point(const geometry_core& g, BYTE* out)
 {
-    const uint32_t type = 1 + (g.has_z() ? 1000 : 0) + (g.has_m() ? 2000 : 0);
+    const OGRPoint& point = *g.shape().toPoint();
+    const bool empty = point.OGRPoint::IsEmpty() != FALSE;
+    const bool has_z = point.Is3D() != FALSE, has_m = point.IsMeasured() != FALSE;
+    const uint32_t type = 1 + (has_z ? 1000 : 0) + (has_m ? 2000 : 0);
     out[0] = 1;
     std::memcpy(out + 1, &type, 4);
-    for (std::size_t i = 0; i < 2u + g.has_z() + g.has_m(); ++i) std::memcpy(out + 5 + 8 * i, &nan, 8);
+    BYTE* at = out + 5;
+    const auto put = [&](double value) {
+        std::memcpy(at, &value, 8);
+        at += 8;
+    };
+    put(empty ? nan : point.getX());
+    put(empty ? nan : point.getY());
+    if (has_z) put(empty ? nan : point.getZ());
+    if (has_m) put(empty ? nan : point.getM());
 }
-
-bool empty_point(const geometry_core& g) { return g.type() == stelmar::geometry_type::point && g.is_empty(); }
 
 } // namespace
 
@@ -54,8 +67,8 @@ HRESULT wkb_size(const geometry_core& g, LONG* byte_count)
 {
     if (byte_count == nullptr) return E_POINTER;
     return guarded_call([&] {
-        if (empty_point(g)) {
-            *byte_count = LONG(empty_point_size(g));
+        if (is_point(g)) {
+            *byte_count = LONG(point_size(g));
             return S_OK;
         }
         std::unique_ptr<OGRGeometry> holder;
@@ -72,13 +85,13 @@ HRESULT export_wkb(const geometry_core& g, LONG* byte_count, BYTE* buffer)
     if (byte_count == nullptr || buffer == nullptr) return E_POINTER;
     return guarded_call([&] {
         std::unique_ptr<OGRGeometry> holder;
-        const OGRGeometry* shape = empty_point(g) ? nullptr : &written(g, holder);
-        const std::size_t size = shape ? shape->WkbSize() : empty_point_size(g);
+        const OGRGeometry* shape = is_point(g) ? nullptr : &written(g, holder);
+        const std::size_t size = shape ? shape->WkbSize() : point_size(g);
         if (*byte_count < 0 || std::size_t(*byte_count) < size)
             return report_failure(E_INVALIDARG, "the WKB needs " + std::to_string(size) +
                                                     " bytes, the room given is " + std::to_string(*byte_count));
         if (shape == nullptr) {
-            write_empty_point(g, buffer);
+            write_point(g, buffer);
         } else if (shape->exportToWkb(wkbNDR, buffer, wkbVariantIso) != OGRERR_NONE) {
             return report_failure(E_FAIL, u"the geometry could not be written as WKB");
         }
