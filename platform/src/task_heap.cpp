@@ -213,25 +213,33 @@ private:
     slab* fresh_slab(std::size_t size_class) noexcept
     {
         std::lock_guard guard(slabs_lock_);
-        slab* s = kept_.first ? kept_.first : returned_.first;
-        if (s == kept_.first && s) {
+        slab* s = nullptr;
+        if ((s = kept_.first)) {
             kept_.remove(*s);
             --kept_count_;
-        } else if (s) {
+        } else if ((s = returned_.first)) {
             returned_.remove(*s);
-        } else {
-            // The reserved range holds at most slabs_.size() slabs.
-            if (begin_ + std::uintptr_t(carved_slabs_) * slab_bytes >= end_) return nullptr;
-            s = &slabs_[carved_slabs_];
-            auto* pages = reinterpret_cast<void*>(base_of(*s));
-            if (mprotect(pages, slab_bytes, PROT_READ | PROT_WRITE) != 0) return nullptr;
-            madvise(pages, slab_bytes, MADV_HUGEPAGE);
-            ++carved_slabs_;
+        } else if (!(s = carve_slab())) {
+            return nullptr;
         }
         *s = slab{};
         s->size_class = static_cast<std::uint8_t>(size_class);
         s->block_bytes = class_bytes[size_class];
         s->capacity = static_cast<std::uint32_t>(slab_bytes / s->block_bytes);
+        return s;
+    }
+
+    // The next never-used slab of the reserved range, its pages committed;
+    // called with the slabs' lock held.
+    slab* carve_slab() noexcept
+    {
+        // The reserved range holds at most slabs_.size() slabs.
+        if (begin_ + std::uintptr_t(carved_slabs_) * slab_bytes >= end_) return nullptr;
+        slab* s = &slabs_[carved_slabs_];
+        auto* pages = reinterpret_cast<void*>(base_of(*s));
+        if (mprotect(pages, slab_bytes, PROT_READ | PROT_WRITE) != 0) return nullptr;
+        madvise(pages, slab_bytes, MADV_HUGEPAGE);
+        ++carved_slabs_;
         return s;
     }
 
