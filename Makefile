@@ -1,5 +1,7 @@
 # The README's commands. Each one installs what is missing first.
-JOBS ?= $(shell nproc)
+# At most four: beyond that the tests of this kind of machine mostly wait on
+# each other, and their CPU time grows by three quarters for a few seconds less.
+JOBS ?= $(shell n=$$(nproc); echo $$(( n < 4 ? n : 4 )))
 BUILD := build
 ASAN_BUILD := build-asan
 M32_BUILD := build-m32

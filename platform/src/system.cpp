@@ -1,12 +1,12 @@
 #include "winc/system.h"
 
+#include "physical_memory.h"
 #include "system_internal.h"
 #include "winc/testing.h"
 #include "winc/text.h"
 
 #include <atomic>
 #include <cstdlib>
-#include <sys/sysinfo.h>
 #include <unistd.h>
 
 namespace {
@@ -109,14 +109,13 @@ BOOL GlobalMemoryStatusEx(LPMEMORYSTATUSEX status)
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
     }
-    struct sysinfo si {};
-    if (sysinfo(&si) != 0) {
+    auto memory = read_physical_memory();
+    if (!memory) {
         SetLastError(error_from_errno(errno));
         return FALSE;
     }
-    const uint64_t unit = si.mem_unit ? si.mem_unit : 1;
-    uint64_t total = uint64_t(si.totalram) * unit;
-    uint64_t avail = (uint64_t(si.freeram) + uint64_t(si.bufferram)) * unit;
+    uint64_t total = memory->total;
+    uint64_t avail = memory->available;
     uint64_t forced = total_phys_override.load();
     if (!forced) forced = env_total_phys();
     if (forced) {
@@ -129,8 +128,8 @@ BOOL GlobalMemoryStatusEx(LPMEMORYSTATUSEX status)
     status->dwMemoryLoad = total ? DWORD((total - avail) * 100 / total) : 0;
     status->ullTotalPhys = total;
     status->ullAvailPhys = avail;
-    status->ullTotalPageFile = total + uint64_t(si.totalswap) * unit;
-    status->ullAvailPageFile = avail + uint64_t(si.freeswap) * unit;
+    status->ullTotalPageFile = total + memory->swap_total;
+    status->ullAvailPageFile = avail + memory->swap_free;
     status->ullTotalVirtual = address_space;
     status->ullAvailVirtual = address_space;
     status->ullAvailExtendedVirtual = 0;

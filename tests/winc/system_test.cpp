@@ -6,10 +6,10 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <limits>
 #include <sstream>
 #include <string>
 #include <sys/stat.h>
-#include <sys/sysinfo.h>
 #include <unistd.h>
 
 namespace {
@@ -178,11 +178,19 @@ TEST(CurrentDirectory, FailedChangeKeepsTheFolderAndSaysWhy)
     SetCurrentDirectoryA("/");
 }
 
+// MemTotal of /proc/meminfo: the same figure in 32- and 64-bit processes,
+// emulated or not, where sysinfo's may be cut to 32 bits.
 uint64_t machine_total()
 {
-    struct sysinfo si {};
-    sysinfo(&si);
-    return uint64_t(si.totalram) * (si.mem_unit ? si.mem_unit : 1);
+    std::ifstream meminfo("/proc/meminfo");
+    std::string key;
+    uint64_t kb = 0;
+    while (meminfo >> key >> kb) {
+        if (key == "MemTotal:") return kb * 1024;
+        meminfo.ignore(std::numeric_limits<std::streamsize>::max(), '\n');
+    }
+    ADD_FAILURE() << "no MemTotal in /proc/meminfo";
+    return 0;
 }
 
 uint64_t reported_total()
