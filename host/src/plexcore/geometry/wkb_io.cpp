@@ -46,7 +46,7 @@ void write_point(const geometry_core& g, BYTE* out)
 {
     const OGRPoint& point = *g.shape().toPoint();
     const bool empty = point.OGRPoint::IsEmpty() != FALSE;
-    const bool has_z = point.Is3D() != FALSE, has_m = point.IsMeasured() != FALSE;
+    const bool has_z = g.has_z(), has_m = g.has_m(); // as point_size counts them
     const uint32_t type = 1 + (has_z ? 1000 : 0) + (has_m ? 2000 : 0);
     out[0] = 1;
     std::memcpy(out + 1, &type, 4);
