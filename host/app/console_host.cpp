@@ -19,6 +19,19 @@ void print_line(std::FILE* stream, const char* prefix, const std::string& text)
     std::fflush(stream);
 }
 
+// R ended (q() in the tool) before the tool returned: a failure, with R's
+// status when R gave one.
+[[noreturn]] void end_run_without_tool(const std::string& status_text)
+{
+    int status = 0;
+    for (char c : status_text)
+        if (c >= '0' && c <= '9') status = status * 10 + (c - '0');
+    std::fflush(stdout);
+    std::fputs("tessellon: R ended before the tool returned\n", stderr);
+    std::fflush(stderr);
+    _exit(status != 0 ? status : 1);
+}
+
 } // namespace
 
 progress_style default_progress_style()
@@ -41,6 +54,10 @@ void console_host::host_message(const tess::wide_char* text, int severity)
         return;
     }
     const std::string utf8 = to_utf8(text);
+    if (severity == tess::r_ended_severity) {
+        if (tool_running_.load()) end_run_without_tool(utf8);
+        return;
+    }
     if (severity == 1 && utf8 == "\n") return;
     if (severity == 0) {
         std::fputs(utf8.c_str(), stdout);

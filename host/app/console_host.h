@@ -26,12 +26,17 @@ public:
     // An error arrived since the last call.
     bool take_error() noexcept { return error_.exchange(false); }
 
+    // While set, R ending ends the process as a failed run: the tool did
+    // not return.
+    void set_tool_running(bool running) noexcept { tool_running_.store(running); }
+
 private:
     void end_bar();
 
     progress_style style_;
     std::atomic<bool> error_{false};
     std::atomic<bool> bar_drawn_{false};
+    std::atomic<bool> tool_running_{false};
     std::string label_;
     int position_ = 0;
 };

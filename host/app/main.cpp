@@ -30,8 +30,11 @@ int main(int argc, char** argv)
     for (const tessellon::subcommand& command : tessellon::subcommands()) {
         if (command.name != name) continue;
         CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
-        tessellon::start_free_threaded_worker();
         tessellon::catch_interrupts();
+        // The worker never takes SIGINT; this thread does until R starts.
+        tessellon::block_interrupts_here(true);
+        tessellon::start_free_threaded_worker();
+        tessellon::block_interrupts_here(false);
         return command.run(arguments);
     }
     std::fprintf(stderr, "tessellon: unknown command '%s'\n", name.c_str());

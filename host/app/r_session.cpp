@@ -2,6 +2,7 @@
 
 #include "console_tool.h"
 #include "host_connection.h"
+#include "r_library_search.h"
 #include "utf8_text.h"
 
 #include "winc/loader.h"
@@ -26,29 +27,18 @@ std::string first_line_of(const std::string& command)
     return line;
 }
 
-std::string shell_quoted(const std::string& text)
-{
-    std::string quoted = "'";
-    for (char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return quoted + "'";
-}
-
-// R's home: R_HOME, else what R says, which R inside us is then told.
+// R's home: R_HOME, else what R says. Normalised, since R's own scripts
+// warn about a value with a trailing slash or through a link, and set back
+// so that R inside the application starts from the same folder.
 std::string r_home()
 {
-    if (const char* home = std::getenv("R_HOME"); home && *home) return home;
-    const std::string home = first_line_of("R RHOME 2>/dev/null");
-    if (!home.empty()) setenv("R_HOME", home.c_str(), 1);
+    const char* given = std::getenv("R_HOME");
+    std::string home = given && *given ? std::string(given) : first_line_of("R RHOME 2>/dev/null");
+    if (home.empty()) return home;
+    std::error_code failed;
+    if (const std::filesystem::path real = std::filesystem::canonical(home, failed); !failed) home = real.string();
+    setenv("R_HOME", home.c_str(), 1);
     return home;
-}
-
-// The package folder as R finds it (R_LIBS, the site and user libraries).
-std::string installed_package_dir()
-{
-    const std::string home = r_home();
-    if (home.empty()) return {};
-    return first_line_of(shell_quoted(home + "/bin/Rscript") +
-                         " --vanilla -e \"cat(find.package('tesslink', quiet = TRUE), '\\n')\" 2>/dev/null");
 }
 
 } // namespace
@@ -91,9 +81,11 @@ std::string install_dir()
 
 bool r_session::connect(const session_options& options, console_host& host)
 {
-    r_home();
-    std::string package = options.package_dir.empty() ? installed_package_dir() : options.package_dir;
-    while (package.size() > 1 && (package.back() == ' ' || package.back() == '/')) package.pop_back();
+    const std::string home = r_home();
+    std::string package = options.package_dir.empty()
+                              ? find_installed_package(home, "tesslink", package_library_file())
+                              : options.package_dir;
+    while (package.size() > 1 && package.back() == '/') package.pop_back();
     if (package.empty()) {
         std::fputs("tessellon: the R package tesslink is not installed where R looks (R_LIBS)\n", stderr);
         return false;

@@ -1,23 +1,50 @@
 #include "dispatch/call_dispatcher.h"
 
 #include "dispatch/error_reporting.h"
+#include "dispatch/host_interrupts.h"
 #include "dispatch/host_object.h"
 #include "dispatch/host_task.h"
 #include "dispatch/host_thread.h"
 #include "dispatch/r_condition_catcher.h"
 #include "dispatch/r_stack_bounds.h"
 #include "r/r_error.h"
+#include "r/r_interrupts.h"
 #include "r/r_protect.h"
 
 #include <exception>
 #include <string>
 #include <utility>
 
+// Exported by R, declared only in a header meant for graphics devices.
+extern "C" int R_interrupts_pending;
+
 namespace tess::r {
 
 namespace {
 
 constexpr const char* unbound_text = "Could not bind to a valid Tessellon installation";
+
+// How often the waiting R thread asks the host object for a break: the
+// host's own read may be the one to stop, and only this thread may ask.
+constexpr DWORD break_poll_ms = 100;
+
+// Waits for the host thread's reply. A break answered meanwhile is noted for
+// the host's cancel check once; R takes it when the call is back.
+bool wait_for_reply(queue_message& reply)
+{
+    message_queue& to_r = call_dispatcher::instance().to_r;
+    void* host = current_host();
+    if (!host) return to_r.pop(reply, INFINITE);
+    bool noted = false;
+    for (;;) {
+        if (to_r.pop(reply, noted ? INFINITE : break_poll_ms)) return true;
+        if (WaitForSingleObject(to_r.event(), 0) == WAIT_FAILED) return false;
+        if (!noted && host_poll_break(host)) {
+            note_host_break();
+            noted = true;
+        }
+    }
+}
 
 // Hands the call to the host thread and waits for its reply. Returns the
 // result still preserved by the reply, which the caller ends.
@@ -29,7 +56,7 @@ SEXP hand_off(packed_call* p)
         d.to_host.push(call);
     }
     queue_message reply;
-    if (!d.to_r.pop(reply, INFINITE))
+    if (!wait_for_reply(reply))
         throw r_error("The wait for the host thread failed");
     // Only a routine result may answer a routine call; anything else means
     // the host broke the turn order, and its payload is no SEXP.
@@ -90,10 +117,13 @@ SEXP guarded_call(packed_call* p)
 {
     if (host_thread() == 0)
         throw r_error(unbound_text);
+    if (!host_thread_exists())
+        throw r_error(no_host_thread_text);
     if (on_host_thread())
         return p->invoke();
     SEXP result = hand_off(p);
     adopt_r_stack_bounds();
+    if (take_host_break()) R_interrupts_pending = 1;
     deliver_pending_error();
     if (result)
         R_ReleaseObject(result);
@@ -113,10 +143,12 @@ bool handle_host_message(queue_message& m)
         call_dispatcher::instance().to_r.push(reply);
         return false;
     }
-    case host_callable:
+    case host_callable: {
         adopt_r_stack_bounds();
+        interrupts_held held;
         m.task()->run();
         return false;
+    }
     default:
         return true;
     }
@@ -128,6 +160,8 @@ void run_on_host(std::function<void()> f)
         f();
         return;
     }
+    if (!host_thread_exists())
+        throw r_error(no_host_thread_text);
     host_task task(std::move(f));
     {
         queue_message message = queue_message::callable(&task);

@@ -4,6 +4,8 @@
 
 #include "winc/loader.h"
 
+#include <atomic>
+
 // R declares its interrupt flags only for graphics devices.
 #include <R_ext/GraphicsEngine.h>
 
@@ -15,13 +17,20 @@ constexpr char16_t core_library[] = u"Plexcore.so";
 
 using set_cancel_check = void (*)(int (*)());
 
+std::atomic<bool> host_break{false};
+
 } // namespace
 
 int r_interrupt_pending() noexcept
 {
     // Written by R's signal handler, read here on whatever thread asks.
-    return *static_cast<volatile int*>(&R_interrupts_pending) != 0 ? 1 : 0;
+    if (*static_cast<volatile int*>(&R_interrupts_pending) != 0) return 1;
+    return host_break.load(std::memory_order_relaxed) ? 1 : 0;
 }
+
+void note_host_break() noexcept { host_break.store(true, std::memory_order_relaxed); }
+
+bool take_host_break() noexcept { return host_break.exchange(false, std::memory_order_relaxed); }
 
 void let_host_see_interrupts() noexcept
 {

@@ -1,8 +1,9 @@
 #include "dispatch/r_condition_catcher.h"
 
 #include "dispatch/error_reporting.h"
+#include "r/held_warnings.h"
 #include "r/r_api.h"
-#include "r/r_protect.h"
+#include "r/r_interrupts.h"
 
 #include <R_ext/Parse.h>
 
@@ -50,19 +51,15 @@ std::string condition_message(SEXP condition)
     return "unknown R error";
 }
 
-void on_condition(SEXP condition, void* data)
+void on_condition(SEXP condition, catch_state& state)
 {
-    auto* state = static_cast<catch_state*>(data);
-    state->failed = true;
+    state.failed = true;
     if (Rf_inherits(condition, "interrupt")) {
-        // R cleared the flag when it raised the interrupt; set again, it is
-        // taken by the R thread at its next check.
-        R_interrupts_pending = 1;
-        state->interrupted = true;
+        state.interrupted = true;
         return;
     }
-    state->failure = condition_message(condition);
-    if (state->failure.empty()) state->failure = "unknown R error";
+    state.failure = condition_message(condition);
+    if (state.failure.empty()) state.failure = "unknown R error";
 }
 
 // .Call's entry for the body: the catch state travels as an external pointer.
@@ -71,29 +68,63 @@ SEXP body_entry(SEXP data)
     return run_body(R_ExternalPtrAddr(data));
 }
 
-// R's own tryCatch, made once: R_tryCatch builds its handler list anew on
-// every call, which costs more than a hand-off of the baton.
-struct catcher {
-    SEXP function;
-    SEXP entry;
-};
-
-const catcher& the_catcher()
+// The warning handler's native half: the text waits for the routine's
+// outermost frame on the R thread, where the caller's handlers live.
+SEXP hold_entry(SEXP message)
 {
-    static const catcher made = [] {
-        protect_counter protect;
-        ParseStatus status = PARSE_NULL;
-        SEXP source = protect.protect(Rf_mkString("function(entry, data) tryCatch(.Call(entry, data), "
-                                          "error = function(e) e, interrupt = function(e) e)"));
-        SEXP parsed = protect.protect(R_ParseVector(source, 1, &status, R_NilValue));
-        SEXP function = Rf_eval(VECTOR_ELT(parsed, 0), R_BaseEnv);
-        R_PreserveObject(function);
-        SEXP entry = R_MakeExternalPtrFn(reinterpret_cast<DL_FUNC>(reinterpret_cast<void (*)()>(body_entry)), Rf_install("native symbol"),
-                                         R_NilValue);
-        R_PreserveObject(entry);
-        return catcher{function, entry};
-    }();
-    return made;
+    if (TYPEOF(message) == STRSXP && XLENGTH(message) > 0 && STRING_ELT(message, 0) != NA_STRING) {
+        try {
+            hold_warning(Rf_translateCharUTF8(STRING_ELT(message, 0)));
+        } catch (...) {
+        }
+    }
+    return R_NilValue;
+}
+
+SEXP native_entry(SEXP (*f)(SEXP))
+{
+    return R_MakeExternalPtrFn(reinterpret_cast<DL_FUNC>(reinterpret_cast<void (*)()>(f)), Rf_install("native symbol"),
+                               R_NilValue);
+}
+
+// R's own tryCatch, made once: R_tryCatch builds its handler list anew on
+// every call, which costs more than a hand-off of the baton. Plain pointers
+// rather than a guarded static: R may jump out of the making, which is then
+// tried again next time.
+SEXP catcher_function = nullptr;
+SEXP catcher_entries = nullptr;
+
+void make_catcher()
+{
+    ParseStatus status = PARSE_NULL;
+    SEXP source = PROTECT(Rf_mkString(
+        "function(entry, hold, data) tryCatch(withCallingHandlers(.Call(entry, data), "
+        "warning = function(w) { .Call(hold, conditionMessage(w)); invokeRestart('muffleWarning') }), "
+        "error = function(e) e, interrupt = function(e) e)"));
+    SEXP parsed = PROTECT(R_ParseVector(source, 1, &status, R_NilValue));
+    SEXP function = PROTECT(Rf_eval(VECTOR_ELT(parsed, 0), R_BaseEnv));
+    SEXP entries = PROTECT(Rf_allocVector(VECSXP, 2));
+    SET_VECTOR_ELT(entries, 0, native_entry(body_entry));
+    SET_VECTOR_ELT(entries, 1, native_entry(hold_entry));
+    R_PreserveObject(function);
+    R_PreserveObject(entries);
+    UNPROTECT(4);
+    catcher_function = function;
+    catcher_entries = entries;
+}
+
+// Runs in a top-level context of its own, so that whatever R raises here
+// ends here, never in frames of another thread's stack. Nothing in this
+// frame has a destructor: R may jump out of it.
+void catch_in_own_context(void* data)
+{
+    auto* state = static_cast<catch_state*>(data);
+    if (!catcher_function) make_catcher();
+    SEXP pointer = PROTECT(R_MakeExternalPtr(state, R_NilValue, R_NilValue));
+    SEXP call = PROTECT(Rf_lang4(catcher_function, VECTOR_ELT(catcher_entries, 0), VECTOR_ELT(catcher_entries, 1), pointer));
+    SEXP caught = PROTECT(Rf_eval(call, R_GlobalEnv));
+    if (caught != R_NilValue) on_condition(caught, *state);
+    UNPROTECT(3);
 }
 
 } // namespace
@@ -101,17 +132,25 @@ const catcher& the_catcher()
 bool run_catching_r_conditions(const std::function<void()>& body) noexcept
 {
     catch_state state{&body, {}, false, false};
-    const catcher& c = the_catcher();
+    bool ended_in_context = false;
     {
-        protect_counter protect;
-        SEXP data = protect.protect(R_MakeExternalPtr(&state, R_NilValue, R_NilValue));
-        SEXP call = protect.protect(Rf_lang3(c.function, c.entry, data));
-        SEXP caught = Rf_eval(call, R_GlobalEnv);
-        if (caught != R_NilValue) on_condition(caught, &state);
+        // R's asynchronous events (an interrupt, a time limit) are checked
+        // only where the R thread runs; here they stay pending for it.
+        interrupts_held held;
+        ended_in_context = R_ToplevelExec(catch_in_own_context, &state) == TRUE;
+    }
+    if (!ended_in_context && !state.failed) {
+        state.failed = true;
+        state.failure = "R stopped the call before it could run";
     }
     if (!state.failed) return true;
     try {
-        if (!state.interrupted) append_pending_error(state.failure.empty() ? "out of memory" : state.failure);
+        // An interrupt is carried back as R's pending interrupt, which the
+        // R thread serves at the routine's outermost frame.
+        if (state.interrupted)
+            R_interrupts_pending = 1;
+        else
+            append_pending_error(state.failure.empty() ? "out of memory" : state.failure);
     } catch (...) {
     }
     return false;

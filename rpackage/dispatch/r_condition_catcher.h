@@ -1,8 +1,9 @@
-// R work on the host thread. An R error raised there would jump to a context
-// on the R thread's stack, so every piece of it runs inside one R condition
-// catcher: errors and interrupts are exiting handlers, and calling handlers
-// stay in place, so a warning raised there still reaches the command
-// wrapper's handler (R's top-level guard would drop it).
+// R work on the host thread. R must never jump from there into frames of the
+// R thread's stack, so each piece of it runs in a top-level context of its
+// own, with R's interrupts held off (an interrupt or a time limit is R's to
+// serve on the R thread), inside one R condition catcher: errors and
+// interrupts are exiting handlers, and a warning is held for the routine's
+// outermost frame, where the handlers of the calling code see it.
 #pragma once
 
 #include <functional>

@@ -6,6 +6,7 @@
 #include "dispatch/r_condition_catcher.h"
 #include "dispatch/r_stack_bounds.h"
 #include "in_process/host_queue_service.h"
+#include "in_process/top_level_interrupts.h"
 #include "r/r_api.h"
 #include "r/r_protect.h"
 
@@ -73,6 +74,7 @@ int run_command_while_busy(const char* text)
         n = command_counter;
     }
     if (void* host = current_host()) host_message(host, u"\n", 1);
+    forget_top_level_interrupt();
     queue_message command = queue_message::command(n);
     call_dispatcher::instance().to_r.push(command);
     serve_host_queue_until_input();

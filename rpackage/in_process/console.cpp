@@ -6,6 +6,7 @@
 #include "dispatch/r_stack_bounds.h"
 #include "in_process/commands.h"
 #include "in_process/host_queue_service.h"
+#include "in_process/top_level_interrupts.h"
 #include "r/r_api.h"
 #include "r/r_text.h"
 
@@ -15,6 +16,7 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <unistd.h>
 
 // Exported by R, declared only in a header meant for graphics devices.
 extern "C" int R_interrupts_pending;
@@ -50,6 +52,7 @@ bool hand_baton_to_host(const char* prompt)
 int read_console(const char* prompt, unsigned char* buffer, int length, int)
 {
     if (command_still_running() || length < 2) return 0;
+    watch_top_level_interrupts();
     if (!hand_baton_to_host(prompt)) return 0;
     message_queue& to_r = call_dispatcher::instance().to_r;
     const int woke = wait_pumping(to_r.event(), nullptr);
@@ -70,6 +73,12 @@ void write_console(const char* text, int length, int output_type)
 {
     if (length <= 0 || !text) return;
     const std::string piece(text, static_cast<size_t>(length));
+    // A forked child has no host thread to serve the queue, whose lock the
+    // fork may have copied held: its text goes to its own error stream.
+    if (!host_thread_exists()) {
+        [[maybe_unused]] const ssize_t written = ::write(STDERR_FILENO, piece.data(), piece.size());
+        return;
+    }
     void* host = current_host();
     if (!host) {
         if (output_type != 0) OutputDebugStringA(piece.c_str());
@@ -91,6 +100,9 @@ void write_console(const char* text, int length, int output_type)
 
 void check_user_break()
 {
+    // The host's break is asked on the R thread only: R work on the host
+    // thread holds interrupts off, and R serves them where it runs.
+    if (on_host_thread()) return;
     void* host = current_host();
     if (!R_interrupts_pending && host && host_poll_break(host)) R_interrupts_pending = 1;
 }

@@ -5,13 +5,32 @@
 #include "in_process/host_queue_service.h"
 #include "in_process/r_start.h"
 
+#include <csignal>
+#include <pthread.h>
+
 // Exported by R, not declared in its headers on this system.
 extern "C" void run_Rmainloop(void);
 
 namespace tess::r {
+namespace {
+
+// SIGINT belongs to the R thread: R's handlers (Sys.sleep installs one that
+// jumps) may only run where R runs. The host thread blocks it before the R
+// thread starts, so that the R thread, and every thread the host thread
+// starts later, inherits the mask, and the R thread takes it back.
+void set_sigint_blocked(bool blocked) noexcept
+{
+    sigset_t interrupt;
+    sigemptyset(&interrupt);
+    sigaddset(&interrupt, SIGINT);
+    pthread_sigmask(blocked ? SIG_BLOCK : SIG_UNBLOCK, &interrupt, nullptr);
+}
+
+} // namespace
 
 void r_thread_main(void*)
 {
+    set_sigint_blocked(false);
     if (start_r()) {
         run_Rmainloop();
         return;
@@ -32,6 +51,7 @@ bool start_embedded_r()
     host->last_error();
     host->host_status();
     let_host_see_interrupts();
+    set_sigint_blocked(true);
     if (_beginthread(r_thread_main, 0, nullptr) == static_cast<uintptr_t>(-1)) return false;
     message_queue& queue = call_dispatcher::instance().to_host;
     for (;;) {

@@ -6,10 +6,13 @@
 #include "dispatch/r_stack_bounds.h"
 #include "entry/library_state.h"
 #include "in_process/commands.h"
+#include "in_process/top_level_interrupts.h"
+#include "r/held_warnings.h"
 #include "r/r_protect.h"
 #include "r/r_text.h"
 #include "r/r_to_variant.h"
 #include "r/variant_to_r.h"
+#include "host_object_layout.h"
 #include "tool_parameters.h"
 
 #include <memory>
@@ -81,6 +84,13 @@ SEXP result_element(SEXP result, R_xlen_t i)
     return R_NilValue;
 }
 
+// The tool returned when its result is bound, to NULL as to anything else.
+bool tool_returned(const std::string& name)
+{
+    SEXP run = Rf_findVarInFrame(R_GlobalEnv, Rf_install(name.c_str()));
+    return TYPEOF(run) == ENVSXP && Rf_findVarInFrame(run, Rf_install("result")) != R_UnboundValue;
+}
+
 void write_outputs(const std::string& name, tool_parameters& params, void* host)
 {
     SEXP run = Rf_findVarInFrame(R_GlobalEnv, Rf_install(name.c_str()));
@@ -116,6 +126,15 @@ void remove_run_data(const std::string& name)
     Rf_eval(call, R_GlobalEnv);
 }
 
+// Warnings held by R work of the run itself go to the host: no routine frame
+// is there to raise them.
+void hand_held_warnings_to(void* host)
+{
+    std::vector<std::string> warnings;
+    detail::take_held_warnings(warnings);
+    for (const std::string& warning : warnings) host_message(host, utf8_to_wide(warning).c_str(), 2);
+}
+
 // Text left pending by R work of the run itself goes to the host.
 void hand_pending_error_to(void* host)
 {
@@ -147,19 +166,28 @@ int run_tool(const wide_char* script_path, void* parameter_array)
     const std::string name = ".gptool" + std::to_string(tool_run_counter++);
     adopt_r_stack_bounds();
     int ran = 0;
-    if (run_catching_r_conditions([&] { bind_run_data(name, script_path, *params); }))
+    if (run_catching_r_conditions([&] { bind_run_data(name, script_path, *params); })) {
+        hand_held_warnings_to(started_by);
         ran = run_command_while_busy(tool_command(name).c_str());
-    else
+    } else {
+        hand_held_warnings_to(started_by);
         hand_pending_error_to(started_by);
+    }
     host_message(started_by, nullptr, -1);
     adopt_r_stack_bounds();
-    if (ran == 1 && !run_catching_r_conditions([&] { write_outputs(name, *params, started_by); }))
+    bool returned = false;
+    if (ran == 1 && !run_catching_r_conditions([&] {
+            returned = tool_returned(name);
+            write_outputs(name, *params, started_by);
+        }))
         hand_pending_error_to(started_by);
     run_catching_r_conditions([&] {
         remove_run_data(name);
         R_gc();
     });
-    return ran == 1 ? 0 : 1;
+    hand_held_warnings_to(started_by);
+    if (ran != 1) return 1;
+    return !returned && top_level_interrupt_seen() ? tool_cancelled : 0;
 }
 
 } // namespace tess::r

@@ -28,8 +28,8 @@ namespace detail {
 // outlives the catch block. Must be called from inside a catch block.
 const char* stash_current_exception_text() noexcept;
 // In the outermost frame, with nothing of the call left: raises the held
-// warnings in order, then the error of error_text when there is one, and
-// serves an interrupt that waits; otherwise returns result. R may jump out
+// warnings in order, serves an interrupt that waits, then raises the error
+// of error_text when there is one; otherwise returns result. R may jump out
 // of it at each step.
 SEXP leave_routine(SEXP result, const char* error_text);
 } // namespace detail

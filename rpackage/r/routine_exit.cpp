@@ -32,6 +32,14 @@ void remember(const char* error_text, std::vector<std::string>& texts) noexcept
     }
 }
 
+// Ctrl-C during the call is R's interrupt, served before the error the call
+// may have ended with (a read that the interrupt cancelled): a handler for
+// interrupts sees it, and nothing stays pending for the next call.
+void serve_waiting_interrupt()
+{
+    if (interrupt_ready()) R_CheckUserInterrupt();
+}
+
 } // namespace
 
 SEXP leave_routine(SEXP result, const char* error_text)
@@ -48,12 +56,13 @@ SEXP leave_routine(SEXP result, const char* error_text)
         texts.clear();
         // Raised here, R names the call that called the routine.
         for (R_xlen_t i = 0; i < warnings; ++i) Rf_warning("%s", CHAR(STRING_ELT(kept, i)));
+        serve_waiting_interrupt();
         if (error_text) Rf_error("%s", CHAR(STRING_ELT(kept, warnings)));
         UNPROTECT(2);
-    } else if (error_text) {
-        Rf_error("%s", error_text);
+        return result;
     }
-    if (interrupt_ready()) R_CheckUserInterrupt();
+    serve_waiting_interrupt();
+    if (error_text) Rf_error("%s", error_text);
     return result;
 }
 

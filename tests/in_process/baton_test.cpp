@@ -78,7 +78,7 @@ TEST_F(baton, an_interrupt_ends_the_tool_and_a_deep_recursion_is_an_r_error)
     EXPECT_EQ(run("tool_exec <- function(params_in, params_out) {\n"
                   "  .Call('tess_progress_label', 'stop me'); repeat {}\n}",
                   interrupted),
-              0);
+              tess::tool_cancelled);
     EXPECT_EQ(interrupted.text(0), "before");
 
     host_.clear();

@@ -1,5 +1,5 @@
 // Reading a password from standard input: one line, without echo when it is
-// a terminal (the prompt then goes to standard error).
+// a terminal (the prompt then goes to standard error); Ctrl-C cancels it.
 #pragma once
 
 #include "winc/types.h"
@@ -30,8 +30,11 @@ private:
     BSTR text_ = nullptr;
 };
 
-// The line without its line end into out. False, with the reason in
-// `failure`, for input that ends before a line, is too long or is not UTF-8.
-bool read_password(const std::string& prompt, password_bstr& out, std::string& failure);
+enum class password_read { done, refused, interrupted };
+
+// The line without its line end into out. `refused`, with the reason in
+// `failure`, for input that ends before a line, is too long or is not UTF-8;
+// `interrupted` for Ctrl-C before the line ended.
+password_read read_password(const std::string& prompt, password_bstr& out, std::string& failure);
 
 } // namespace tessellon

@@ -8,6 +8,7 @@
 #include "winc/atl.h"
 #include "winc/platform.h"
 
+#include <csignal>
 #include <cstdio>
 #include <string>
 #include <string_view>
@@ -18,6 +19,9 @@ namespace {
 
 constexpr char usage[] = "usage: tessellon portal add-account [--config FILE] URL USER\n"
                          "  reads the password from standard input\n";
+
+// As a shell reports a command that SIGINT ended.
+constexpr int interrupted_exit = 128 + SIGINT;
 
 int fail(const std::string& reason)
 {
@@ -83,8 +87,11 @@ int add_account(const add_account_words& words)
     if (!url_valid || !user_valid) return fail("the URL and the user must be UTF-8 text");
     password_bstr password;
     std::string failure;
-    if (!read_password("Password for " + words.user + " at " + words.url + ": ", password, failure))
-        return fail(failure);
+    switch (read_password("Password for " + words.user + " at " + words.url + ": ", password, failure)) {
+    case password_read::done: break;
+    case password_read::refused: return fail(failure);
+    case password_read::interrupted: return interrupted_exit;
+    }
 
     com_session com;
     if (!com.usable()) return fail("COM cannot start on this thread");

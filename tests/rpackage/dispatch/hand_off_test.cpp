@@ -9,6 +9,7 @@
 #include "dispatch/host_thread.h"
 #include "dispatch/r_stack_bounds.h"
 #include "entry/library_state.h"
+#include "r/r_error.h"
 #include "r/r_protect.h"
 
 #include <gtest/gtest.h>
@@ -16,6 +17,9 @@
 #include <future>
 #include <stdexcept>
 #include <thread>
+
+// Exported by R, declared only in a header meant for graphics devices.
+extern "C" int R_interrupts_pending;
 
 namespace tess::r::testing {
 namespace {
@@ -50,10 +54,31 @@ SEXP warns()
     return Rf_ScalarInteger(1);
 }
 
+// A routine's entry, as the registered ones are: what the host thread held
+// is raised in this frame, on the R thread.
 SEXP warns_through_hand_off()
 {
-    packed_call p = packed_call::of(warns);
-    return guarded_call(&p);
+    return r_entry([] {
+        packed_call p = packed_call::of(warns);
+        return guarded_call(&p);
+    });
+}
+
+SEXP interrupted()
+{
+    R_interrupts_pending = 1;
+    // Held off here: R would jump from the host thread to the R thread's
+    // top level.
+    R_CheckUserInterrupt();
+    return Rf_ScalarInteger(2);
+}
+
+SEXP interrupted_through_hand_off()
+{
+    return r_entry([] {
+        packed_call p = packed_call::of(interrupted);
+        return guarded_call(&p);
+    });
 }
 
 SEXP recurse()
@@ -149,8 +174,9 @@ TEST_F(hand_off, nothing_thrown_or_raised_on_the_host_thread_leaves_it)
     EXPECT_TRUE(r_identical(call(quiet), eval_r("7L")));
 }
 
-// R work on the host thread keeps the calling handlers of the R thread's
-// code, so a warning raised there reaches a command's warning handler.
+// A warning raised on the host thread reaches the handlers of the calling
+// code on the R thread, a calling one (a command's) as an exiting one, whose
+// jump from the host thread would land on another thread's stack.
 TEST_F(hand_off, a_warning_on_the_host_thread_reaches_the_handlers_of_the_calling_code)
 {
     in_process = true;
@@ -159,6 +185,21 @@ TEST_F(hand_off, a_warning_on_the_host_thread_reaches_the_handlers_of_the_callin
                                    "  seen <<- conditionMessage(w); invokeRestart('muffleWarning') })"),
                             eval_r("1L")));
     EXPECT_TRUE(r_identical(eval_r("seen"), eval_r("'warned on the host thread'")));
+    EXPECT_TRUE(r_identical(eval_r("tryCatch(.Call(warns_through_hand_off), warning = conditionMessage)"),
+                            eval_r("'warned on the host thread'")));
+    EXPECT_TRUE(r_identical(call(quiet), eval_r("7L")));
+}
+
+// An interrupt met on the host thread stays pending there and is R's
+// interrupt on the R thread, when the routine returns.
+TEST_F(hand_off, an_interrupt_on_the_host_thread_is_served_on_the_r_thread)
+{
+    in_process = true;
+    define_entry("interrupted_through_hand_off", interrupted_through_hand_off);
+    EXPECT_TRUE(r_identical(eval_r("tryCatch(.Call(interrupted_through_hand_off), interrupt = function(e) 'taken')"),
+                            eval_r("'taken'")));
+    EXPECT_EQ(R_interrupts_pending, 0);
+    EXPECT_TRUE(r_identical(call(quiet), eval_r("7L")));
 }
 
 // With the stack bounds following the baton, R measures the host thread's

@@ -8,7 +8,8 @@
 namespace tessellon {
 
 // argv holds the words after "portal". Returns the process's exit code: 0
-// done, 1 failed (the reason on standard error), 2 a usage error.
+// done, 1 failed (the reason on standard error), 2 a usage error, 130 when
+// Ctrl-C ended the password prompt (nothing is stored).
 int run_portal_command(int argc, char** argv);
 
 } // namespace tessellon
