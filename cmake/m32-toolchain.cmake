@@ -11,9 +11,27 @@ set(CMAKE_SHARED_LINKER_FLAGS_INIT -m32)
 set(CMAKE_MODULE_LINKER_FLAGS_INIT -m32)
 set(CMAKE_LIBRARY_ARCHITECTURE i386-linux-gnu)
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
-# Kernels without 32-bit emulation (ia32_emulation off, as on this kind of
-# machine) run the tests under QEMU's user-mode emulator.
-find_program(TESS_QEMU_I386 qemu-i386)
-if(TESS_QEMU_I386)
-  set(CMAKE_CROSSCOMPILING_EMULATOR ${TESS_QEMU_I386})
+# The tests run natively where this kernel runs a 32-bit program, and under
+# QEMU's user-mode emulator only where it does not (ia32 emulation off). The
+# answer is probed once per tree, with a program of this toolchain.
+if(NOT DEFINED TESS_M32_RUNS_NATIVELY)
+  set(probe_dir ${CMAKE_BINARY_DIR}/m32-probe)
+  file(MAKE_DIRECTORY ${probe_dir})
+  file(WRITE ${probe_dir}/probe.c "int main(void) { return sizeof(void*) == 4 ? 0 : 1; }\n")
+  execute_process(COMMAND gcc -m32 ${probe_dir}/probe.c -o ${probe_dir}/probe
+                  RESULT_VARIABLE built OUTPUT_QUIET ERROR_QUIET)
+  set(runs FALSE)
+  if(built EQUAL 0)
+    execute_process(COMMAND ${probe_dir}/probe RESULT_VARIABLE ran OUTPUT_QUIET ERROR_QUIET)
+    if(ran EQUAL 0)
+      set(runs TRUE)
+    endif()
+  endif()
+  set(TESS_M32_RUNS_NATIVELY ${runs} CACHE INTERNAL "a 32-bit program runs on this kernel")
+endif()
+if(NOT TESS_M32_RUNS_NATIVELY)
+  find_program(TESS_QEMU_I386 qemu-i386)
+  if(TESS_QEMU_I386)
+    set(CMAKE_CROSSCOMPILING_EMULATOR ${TESS_QEMU_I386})
+  endif()
 endif()

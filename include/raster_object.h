@@ -16,6 +16,10 @@ namespace tess {
 
 class dataset_object;
 
+// How a raster reads a dataset: not at all, as the dataset of its bands (its
+// own source), or as a file its mosaic lists.
+enum class raster_source_role : int32_t { none = 0, own_source = 1, mosaic_member = 2 };
+
 class raster_object {
 public:
     // Slot 0. Bit 0 of flags deletes the object; the R side passes 1.
@@ -37,6 +41,8 @@ public:
     virtual bool save_as(const wide_string& path) = 0;
     // New, owned by the caller.
     virtual raster_object* clone() = 0;
+    // Asked before an overwrite deletes what is at path (absolute).
+    virtual raster_source_role source_role(const wide_string& path) = 0;
 
 protected:
     ~raster_object() = default;

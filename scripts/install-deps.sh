@@ -14,6 +14,8 @@ packages=(
   r-base-dev r-cran-tinytest
   libgdal-dev gdal-bin libproj-dev proj-bin
   libsodium-dev
+  # qemu-user runs the 32-bit tests only where this kernel runs no 32-bit
+  # program (the 32-bit tree probes it).
   g++-multilib qemu-user file
 )
 

@@ -17,6 +17,7 @@ step() {
 step "table selection against OGR (C++)" "$build"/bin/select_bench
 step "table selection from R against sf and terra" Rscript "$(dirname "$0")/../bench/select_bench.R" "$build"
 step "raster reads and writes from R against terra and RasterIO" Rscript "$(dirname "$0")/../bench/raster_bench.R" "$build"
+step "raster save-as peak memory against GDAL's CreateCopy (C++)" "$build"/bin/save_as_memory_bench
 step "table writing against OGR (C++)" "$build"/bin/write_bench_ogr
 step "writing data frames from R against sf" Rscript "$(dirname "$0")/../bench/write_bench.R" "$build"
 step "calls on layers with and without an EPSG code" Rscript "$(dirname "$0")/../bench/reference_calls_bench.R" "$build"

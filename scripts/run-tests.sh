@@ -106,7 +106,12 @@ timed "build (sanitizers)" build_tree build-asan-tree
 timed "build (32-bit)" build_tree build-m32-tree
 timed "tests (normal)" run_ctest "$build" normal
 timed "tests (sanitizers)" run_ctest "$asan_build" sanitizers
-timed "tests (32-bit)" run_ctest "$m32_build" 32-bit
+if grep -q '^TESS_M32_RUNS_NATIVELY:INTERNAL=TRUE' "$m32_build/CMakeCache.txt" 2>/dev/null; then
+  m32_runner="natively"
+else
+  m32_runner="under qemu-i386"
+fi
+timed "tests (32-bit, run $m32_runner)" run_ctest "$m32_build" 32-bit
 timed "tests (R)" run_tinytest
 
 echo "$passed passed, $failed failed"

@@ -1,5 +1,6 @@
 #include "geoprocessing/enumerate_environment.h"
 
+#include "entry/error_channel.h"
 #include "geoprocessing/environment_settings.h"
 #include "geoprocessing/gp_value_converters.h"
 
@@ -12,8 +13,14 @@ namespace tess {
 
 bool enumerate_environment(const environment_callback& callback)
 {
+    // A failure's text is this call's own: the host's reason (the settings
+    // file and where it went wrong), else ours, never one left from before.
+    SetErrorInfo(0, nullptr);
     CComPtr<stelmar::gp_array> settings = environment_settings();
-    if (!settings) return false;
+    if (!settings) {
+        set_error_info_unless_described(u"the host's geoprocessing environment cannot be reached");
+        return false;
+    }
     LONG count = 0;
     settings->get_count(&count);
     for (LONG i = 0; i < count; ++i) {

@@ -43,8 +43,12 @@ bool host_raster_object::init(stelmar::dataset* dataset, const std::vector<int32
     CComQIPtr<stelmar::raster_band_collection> raster_bands(made.p);
     if (!dataset_bands || !raster_bands) return false;
     for (const int32_t number : bands) {
+        // Band numbers come from R unchecked: NA is the most negative int,
+        // whose index would not fit in 32 bits.
+        const int64_t index = int64_t{number} - 1;
+        if (index < 0) return false;
         CComPtr<stelmar::raster_band> band;
-        if (FAILED(dataset_bands->get_item(number - 1, &band)) || !band) return false;
+        if (FAILED(dataset_bands->get_item(LONG(index), &band)) || !band) return false;
         raster_bands->append(band);
         CComQIPtr<stelmar::raster_props> band_props(band.p);
         if (!band_props) return false;

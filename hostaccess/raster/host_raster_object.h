@@ -43,12 +43,16 @@ public:
     dataset_object* commit(const std::string& option) noexcept override;
     bool save_as(const wide_string& path) noexcept override;
     raster_object* clone() noexcept override;
+    raster_source_role source_role(const wide_string& path) noexcept override;
 
     CComPtr<stelmar::raster> raster;
     CComPtr<stelmar::pixel_block> block;
     CComPtr<stelmar::raster_function> function_object;
     pixel_window block_window;
     pixel_window requested_window;
+    // A block made for writing on a new raster, whose cells the first
+    // read_block fetches: the same object may read what it wrote.
+    bool block_unread = false;
     bool modified = false;
     // Only a VT_I4 or VT_R8 value is kept; any other type is kept as its tag
     // alone, so the field never refers to memory it does not own.
@@ -60,6 +64,9 @@ public:
 
 private:
     ~host_raster_object() = default;
+    // Reads the cells of an unread block at requested_window; false (with a
+    // text) when the host cannot.
+    bool fetch_cells();
 };
 
 // Deletes through operation 0, for the makers' owners.

@@ -1,5 +1,7 @@
 // read_block: one plane of the current block into the caller's buffer.
 #include "entry/boundary.h"
+#include "entry/error_channel.h"
+#include "raster/cell_pair.h"
 #include "raster/cell_conversion.h"
 #include "raster/host_raster_object.h"
 #include "raster/pixel_vartypes.h"
@@ -93,6 +95,18 @@ bool read_through_array(stelmar::pixel_block* block, int32_t band, VARTYPE targe
 
 } // namespace
 
+bool host_raster_object::fetch_cells()
+{
+    CComPtr<stelmar::point> corner = cell_pair(requested_window.x, requested_window.y);
+    if (!corner || raster->read(corner, block) != S_OK) {
+        set_error_info_unless_described(
+            u"the cells of this new raster cannot be read: open its dataset again to read them");
+        return false;
+    }
+    block_unread = false;
+    return true;
+}
+
 bool host_raster_object::read_block(void* buffer, int32_t band, uint8_t value_size, int32_t rows,
                                     int32_t columns) noexcept
 {
@@ -101,10 +115,23 @@ bool host_raster_object::read_block(void* buffer, int32_t band, uint8_t value_si
         LONG planes = 0;
         block->get_plane_count(&planes);
         if (uint32_t(band) >= uint32_t(std::max<LONG>(planes, 0))) return false;
-        const int32_t dx = requested_window.x - block_window.x;
-        const int32_t dy = requested_window.y - block_window.y;
         const VARTYPE target = target_type(value_size);
         if (target == VT_EMPTY) return true;
+        // A plane without values would leave the buffer as it was, which the
+        // caller would take for the cells.
+        LONG pixel_type = -1;
+        if (FAILED(block->get_pixel_type(band, &pixel_type))) return false;
+        if (pixel_vartype(pixel_type) == VT_EMPTY) {
+            set_error_info(cellless_type_reason(pixel_type, u"read").c_str());
+            return false;
+        }
+        if (block_unread && !fetch_cells()) return false;
+        // select_block keeps a block only around the window, so an offset
+        // outside the block is no window of it.
+        const int64_t dx64 = int64_t{requested_window.x} - block_window.x;
+        const int64_t dy64 = int64_t{requested_window.y} - block_window.y;
+        if (dx64 < 0 || dy64 < 0 || dx64 > INT32_MAX || dy64 > INT32_MAX) return false;
+        const int32_t dx = int32_t(dx64), dy = int32_t(dy64);
         LONG width = 0, height = 0;
         block->get_width(&width);
         block->get_height(&height);
@@ -113,7 +140,7 @@ bool host_raster_object::read_block(void* buffer, int32_t band, uint8_t value_si
         const read_area area{std::max(0, std::min(rows, height - dy)), std::max(0, std::min(columns, width - dx)),
                              dx, dy, width, columns};
         if (area.rows == 0 || area.columns == 0) return true;
-        if (dx >= 0 && dy >= 0 && read_through_array(block, band, target, value_size, buffer, area, height)) return true;
+        if (read_through_array(block, band, target, value_size, buffer, area, height)) return true;
         char* out = static_cast<char*>(buffer);
         for (int32_t i = 0; i < area.rows; ++i) {
             for (int32_t j = 0; j < area.columns; ++j) {

@@ -3,6 +3,7 @@
 #include "entry/error_channel.h"
 #include "entry/server_context.h"
 #include "raster/cell_pair.h"
+#include "raster/empty_block.h"
 #include "raster/host_raster_object.h"
 
 #include "stelmar/class_ids.h"
@@ -20,15 +21,26 @@ CComPtr<stelmar::point> cell_pair(double x, double y)
     return pair;
 }
 
+CComPtr<stelmar::pixel_block> empty_block(stelmar::raster* raster, int32_t columns, int32_t rows)
+{
+    CComPtr<stelmar::point> size = cell_pair(columns, rows);
+    CComPtr<stelmar::pixel_block> made;
+    if (!raster || !size || FAILED(raster->create_pixel_block(size, &made))) return {};
+    return made;
+}
+
 bool host_raster_object::select_block(int32_t x, int32_t y, int32_t rows, int32_t columns) noexcept
 {
     return guarded(false, [&] {
         if (!raster || rows == 0 || columns == 0) return false;
         if (new_dataset && block) block.Release();
         if (block) {
-            const bool inside = x >= block_window.x && y >= block_window.y &&
-                                uint32_t(x) + uint32_t(columns) <= uint32_t(block_window.x) + uint32_t(block_window.columns) &&
-                                uint32_t(y) + uint32_t(rows) <= uint32_t(block_window.y) + uint32_t(block_window.rows);
+            // Sums in 64 bits: in 32 unsigned ones a window far right of a
+            // block at negative columns wraps into it.
+            const bool inside =
+                x >= block_window.x && y >= block_window.y &&
+                int64_t{x} + columns <= int64_t{block_window.x} + block_window.columns &&
+                int64_t{y} + rows <= int64_t{block_window.y} + block_window.rows;
             if (inside) {
                 requested_window = {x, y, columns, rows};
                 return true;
@@ -36,9 +48,9 @@ bool host_raster_object::select_block(int32_t x, int32_t y, int32_t rows, int32_
             block.Release();
         }
         block_window.x = -1;
-        CComPtr<stelmar::point> size = cell_pair(columns, rows);
-        CComPtr<stelmar::pixel_block> made;
-        if (!size || FAILED(raster->create_pixel_block(size, &made)) || !made) return false;
+        block_unread = false;
+        CComPtr<stelmar::pixel_block> made = empty_block(raster, columns, rows);
+        if (!made) return false;
         CComPtr<stelmar::point> corner = cell_pair(x, y);
         if (!corner) return false;
         if (!new_dataset) {
@@ -63,7 +75,11 @@ bool host_raster_object::select_block(int32_t x, int32_t y, int32_t rows, int32_
         if (!edit) return false;
         VARIANT_BOOL can_edit = VARIANT_FALSE;
         if (edit->get_can_edit(&can_edit) == S_OK && can_edit == VARIANT_FALSE) return false;
+        // The window is kept so that a read of this block can fetch its cells
+        // (read_block): a new raster that was written reads back what it holds.
         block = made;
+        block_window = requested_window = {x, y, columns, rows};
+        block_unread = true;
         return true;
     });
 }
@@ -72,6 +88,7 @@ void host_raster_object::release_block() noexcept
 {
     block.Release();
     block_window.x = -1;
+    block_unread = false;
 }
 
 } // namespace tess

@@ -1,7 +1,9 @@
 // write_block: the caller's planes into the current block, missing values as
 // each band's NoData, then the block into the raster.
 #include "entry/boundary.h"
+#include "entry/error_channel.h"
 #include "raster/cell_pair.h"
+#include "raster/empty_block.h"
 #include "raster/host_raster_object.h"
 #include "raster/pixel_vartypes.h"
 
@@ -10,11 +12,17 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <string>
 
 namespace tess {
 namespace {
 
 constexpr int32_t int_na = std::numeric_limits<int32_t>::min();
+
+bool same_window(const pixel_window& a, const pixel_window& b)
+{
+    return a.x == b.x && a.y == b.y && a.columns == b.columns && a.rows == b.rows;
+}
 
 // A value on its way into a plane: an integer or a double.
 struct cell_value {
@@ -107,6 +115,27 @@ SAFEARRAY* plane_array(stelmar::pixel_block* block, LONG plane, plane_kind kind,
     return array;
 }
 
+// "the window of rows a to b and columns c to d lies outside the raster's
+// rows 0 to h - 1 and columns 0 to w - 1" when the window and the raster
+// share no cell (a write there would store nothing); empty otherwise, also
+// when the raster does not tell its size. A window partly outside writes
+// what overlaps.
+wide_string outside_reason(stelmar::raster* raster, int32_t x, int32_t y, int32_t rows, int32_t columns)
+{
+    CComQIPtr<stelmar::raster_props> props(raster);
+    LONG height = 0, width = 0;
+    if (!props || props->get_height(&height) != S_OK || props->get_width(&width) != S_OK) return {};
+    const int64_t last_row = int64_t{y} + rows - 1, last_column = int64_t{x} + columns - 1;
+    if (last_row >= 0 && y < height && last_column >= 0 && x < width) return {};
+    const auto range = [](int64_t first, int64_t last) {
+        const std::string text = std::to_string(first) + " to " + std::to_string(last);
+        return wide_string(text.begin(), text.end());
+    };
+    return u"the window of rows " + range(y, last_row) + u" and columns " + range(x, last_column) +
+           u" lies outside the raster's rows " + range(0, int64_t{height} - 1) + u" and columns " +
+           range(0, int64_t{width} - 1);
+}
+
 } // namespace
 
 bool host_raster_object::write_block(const void* buffer, uint8_t value_size, int32_t rows, int32_t columns,
@@ -115,13 +144,34 @@ bool host_raster_object::write_block(const void* buffer, uint8_t value_size, int
     return guarded(false, [&] {
         if (!block || buffer == nullptr || (value_size != 4 && value_size != 8) || rows <= 0 || columns <= 0)
             return false;
+        if (const wide_string outside = outside_reason(raster, x, y, rows, columns); !outside.empty()) {
+            set_error_info(outside.c_str());
+            return false;
+        }
         CComPtr<stelmar::point> corner = cell_pair(x, y);
         CComQIPtr<stelmar::raster_band_collection> bands(raster.p);
         if (!corner || !bands) return false;
         LONG first_type = -1;
         block->get_pixel_type(0, &first_type);
         const auto kind = plane_kind_of(pixel_vartype(first_type));
-        if (!kind) return false;
+        if (!kind) {
+            set_error_info(cellless_type_reason(first_type, u"written").c_str());
+            return false;
+        }
+        // select_block keeps a larger block around a window inside it, for
+        // reads; every cell of a write is given, so the window's own block
+        // is made, unread, and becomes the current one.
+        LONG block_columns = 0, block_rows = 0;
+        block->get_width(&block_columns);
+        block->get_height(&block_rows);
+        const pixel_window window{x, y, columns, rows};
+        if ((block_columns != columns || block_rows != rows) && same_window(window, requested_window)) {
+            CComPtr<stelmar::pixel_block> own = empty_block(raster, columns, rows);
+            if (!own) return false;
+            block = own;
+            block_window = requested_window = window;
+            block_unread = false;
+        }
         LONG planes = 0;
         block->get_plane_count(&planes);
         const std::size_t count = std::size_t(rows) * std::size_t(columns);
@@ -160,7 +210,14 @@ bool host_raster_object::write_block(const void* buffer, uint8_t value_size, int
         }
         modified = true;
         CComQIPtr<stelmar::raster_edit> edit(raster.p);
-        return edit && edit->write(corner, block) == S_OK;
+        if (edit && edit->write(corner, block) == S_OK) {
+            block_unread = false; // it holds what the raster now holds
+            return true;
+        }
+        // The block holds cells the raster refused: a later read must not
+        // take them for the raster's.
+        release_block();
+        return false;
     });
 }
 

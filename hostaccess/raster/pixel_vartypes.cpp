@@ -1,5 +1,7 @@
 #include "raster/pixel_vartypes.h"
 
+#include <string>
+
 namespace tess {
 
 const std::array<VARTYPE, 12>& pixel_vartype_table()
@@ -13,6 +15,14 @@ VARTYPE pixel_vartype(int32_t pixel_type)
 {
     if (pixel_type < 0 || pixel_type >= int32_t(pixel_vartype_table().size())) return VT_EMPTY;
     return pixel_vartype_table()[std::size_t(pixel_type)];
+}
+
+wide_string cellless_type_reason(int32_t pixel_type, const char16_t* verb)
+{
+    const std::string code = std::to_string(pixel_type);
+    const bool complex = pixel_type >= 11 && pixel_type <= 14;
+    return wide_string(complex ? u"complex cells (pixel type " : u"cells of pixel type ") +
+           wide_string(code.begin(), code.end()) + (complex ? u")" : u"") + u" cannot be " + verb;
 }
 
 std::optional<plane_kind> plane_kind_of(VARTYPE type)

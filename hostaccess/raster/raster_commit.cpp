@@ -4,9 +4,9 @@
 #include "entry/boundary.h"
 #include "entry/server_context.h"
 #include "raster/host_raster_object.h"
+#include "raster/new_raster_target.h"
 #include "raster/raster_formats.h"
 #include "writing/target_path.h"
-#include "writing/ensure_container.h"
 
 #include "stelmar/class_ids.h"
 #include "stelmar/colormap_access.h"
@@ -48,7 +48,8 @@ dataset_object* host_raster_object::commit(const std::string& option) noexcept
 bool host_raster_object::save_as(const wide_string& path) noexcept
 {
     return guarded(false, [&] {
-        if (!ensure_file_gdb(path)) return false;
+        new_raster_target target(path);
+        if (!target.ensure_gdb()) return false;
         CComQIPtr<stelmar::raster_save_as> saver(raster.p);
         if (!saver) return false;
         CComPtr<stelmar::geoprocessing_utilities> utilities;
@@ -75,7 +76,9 @@ bool host_raster_object::save_as(const wide_string& path) noexcept
             format = raster_format_for_extension(extension_of(text)).c_str();
         }
         CComPtr<stelmar::dataset> saved;
-        return saver->save_as(dataset_name, workspace, format, &saved) == S_OK;
+        if (saver->save_as(dataset_name, workspace, format, &saved) != S_OK) return false;
+        target.keep();
+        return true;
     });
 }
 

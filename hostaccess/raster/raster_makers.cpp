@@ -1,13 +1,15 @@
 #include "raster/raster_makers.h"
 
 #include "datasets/host_dataset_object.h"
+#include "entry/error_channel.h"
 #include "entry/server_context.h"
 #include "raster/cell_pair.h"
 #include "raster/host_raster_object.h"
+#include "raster/new_raster_target.h"
+#include "raster/no_raster_workspace.h"
 #include "raster/raster_formats.h"
 #include "writing/target_path.h"
 #include "spatial_reference/spatial_reference.h"
-#include "writing/ensure_container.h"
 
 #include "stelmar/class_ids.h"
 #include "stelmar/envelope.h"
@@ -92,7 +94,10 @@ bool create_raster_dataset(stelmar::dataset_name* name, double origin_x, double 
     CComQIPtr<stelmar::gdb_raster_workspace> gdb(workspace.p);
     CComQIPtr<stelmar::file_raster_workspace> older(workspace.p);
     CComQIPtr<stelmar::file_raster_workspace2> newer(workspace.p);
-    if (!older && !gdb) return false;
+    if (!older && !gdb) {
+        set_error_info(no_raster_workspace_reason(workspace_name).c_str());
+        return false;
+    }
 
     CComPtr<stelmar::point> origin;
     if (FAILED(origin.CoCreateInstance(stelmar::clsid::point, nullptr, any_server_context)) || !origin) return false;
@@ -149,16 +154,22 @@ raster_object* create_raster(const wide_string& path, double origin_x, double or
 {
     CComPtr<stelmar::geoprocessing_utilities> utilities;
     if (FAILED(utilities.CoCreateInstance(stelmar::clsid::geoprocessing_utilities, nullptr, any_server_context)) || !utilities) return nullptr;
-    if (!ensure_file_gdb(path)) return nullptr;
+    new_raster_target target(path);
+    if (!target.ensure_gdb()) return nullptr;
     CComPtr<stelmar::dataset_name> name;
     CComBSTR path_text(static_cast<int>(path.size()), path.c_str());
-    if (FAILED(utilities->make_dataset_name(path_text, &name)) || !name) return nullptr;
+    if (FAILED(utilities->make_dataset_name(path_text, &name)) || !name) {
+        set_error_info(no_raster_name_reason(path).c_str());
+        return nullptr;
+    }
     spatial_reference_ptr reference;
     make_spatial_reference(spec, reference, false);
     CComPtr<stelmar::raster_dataset> dataset;
     if (!create_raster_dataset(name, origin_x, origin_y, cellsize_x, cellsize_y, rows, columns, bands, pixel_type,
                                compression_type, reference, dataset))
         return nullptr;
+    CComQIPtr<stelmar::dataset> data(dataset.p);
+    target.made(data);
 
     std::vector<int32_t> band_list;
     if (CComQIPtr<stelmar::raster_band_collection> collection(dataset.p); collection) {
@@ -173,9 +184,9 @@ raster_object* create_raster(const wide_string& path, double origin_x, double or
                          origin_y + double(rows) * cellsize_y);
 
     raster_owner object(new host_raster_object);
-    CComQIPtr<stelmar::dataset> data(dataset.p);
     if (!object->init(data, band_list, reference, rows, columns, envelope)) return nullptr;
     object->new_dataset = true;
+    target.keep();
     return object.release();
 }
 

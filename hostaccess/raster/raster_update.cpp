@@ -6,6 +6,7 @@
 
 #include "stelmar/class_ids.h"
 #include "stelmar/colormap_access.h"
+#include "stelmar/envelope.h"
 #include "stelmar/raster_band.h"
 
 #include <cmath>
@@ -35,6 +36,22 @@ template <class T> T clamp_double(double d, double low, double high, T out_of_ra
 {
     if (std::isnan(d)) return T(0);
     return d > high || d < low ? out_of_range : T(std::trunc(d));
+}
+
+// Every band of the raster; false when one refuses.
+bool put_on_every_band(host_raster_object& object, const VARIANT& value)
+{
+    CComQIPtr<stelmar::raster_band_collection> bands(object.raster.p);
+    if (!bands) return true;
+    LONG count = 0;
+    bands->get_count(&count);
+    for (LONG i = 0; i < count; ++i) {
+        CComPtr<stelmar::raster_band> band;
+        if (FAILED(bands->get_item(i, &band)) || !band) continue;
+        CComQIPtr<stelmar::raster_props> band_props(band.p);
+        if (band_props && FAILED(band_props->put_nodata(value))) return false;
+    }
+    return true;
 }
 
 } // namespace
@@ -148,18 +165,11 @@ bool set_raster_nodata(host_raster_object& object, const VARIANT& value)
     if (!nodata_for_type(value, pixel_vartype(pixel_type), out)) return false;
     // Same-typed values are the caller's: copy rather than take them.
     converted.Copy(&out);
+    // A new dataset's bands take the value first: when a band's format
+    // refuses it (its text stays in the error object), the raster keeps the
+    // NoData it had rather than one its file does not know.
+    if (object.new_dataset && !put_on_every_band(object, converted)) return false;
     props->put_nodata(converted);
-    if (object.new_dataset) {
-        if (CComQIPtr<stelmar::raster_band_collection> bands(object.raster.p); bands) {
-            LONG count = 0;
-            bands->get_count(&count);
-            for (LONG i = 0; i < count; ++i) {
-                CComPtr<stelmar::raster_band> band;
-                if (FAILED(bands->get_item(i, &band)) || !band) continue;
-                if (CComQIPtr<stelmar::raster_props> band_props(band.p); band_props) band_props->put_nodata(converted);
-            }
-        }
-    }
     object.modified = true;
     return true;
 }

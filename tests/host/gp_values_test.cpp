@@ -24,6 +24,8 @@ TEST_F(gp_values, texts_read_back_in_their_documented_form)
         {u"GPDouble", u"", u"-2e300", "-2e+300"},
         {u"GPLong", u"", u"+42", "42"},
         {u"GPLong", u"", u"-2147483648", "-2147483648"},
+        {u"GPLong", u"", u"2147483647", "2147483647"},
+        {u"GPLong", u"", u"100000", "100000"},
         {u"GPBoolean", u"", u"true", "true"},
         {u"GPBoolean", u"", u"false", "false"},
         {u"GPString", u"", u"a;b c", "a;b c"},
@@ -32,6 +34,7 @@ TEST_F(gp_values, texts_read_back_in_their_documented_form)
         {u"GPMultiValue", u"GPDouble", u"1;2.50;3", "1;2.5;3"},
         {u"GPMultiValue", u"GPString", u"a;;b", "a;;b"},
         {u"GPMultiValue", u"GPMultiValue:GPLong", u"1,2;3", "1,2;3"},
+        {u"GPMultiValue", u"GPLong", u"1;2000000", "1;2000000"},
         {u"GPLinearUnit", u"", u"0.001 Meters", "0.001 Meters"},
         {u"GPFeatureLayer", u"", u"/data/a.gdb/roads", "/data/a.gdb/roads"},
     };
@@ -53,6 +56,7 @@ TEST_F(gp_values, texts_a_type_does_not_read_are_refused_and_append_nothing)
     const refused_case cases[] = {
         {u"GPDouble", u"", u"1,5"},          {u"GPDouble", u"", u"abc"},
         {u"GPLong", u"", u"2147483648"},     {u"GPLong", u"", u"1.5"},
+        {u"GPLong", u"", u"-2147483649"},    {u"GPLong", u"", u"1e+05"},
         {u"GPBoolean", u"", u"TRUE"},        {u"GPBoolean", u"", u"1"},
         {u"GPExtent", u"", u"1 2 3"},        {u"GPExtent", u"", u"1 2 3 4 5"},
         {u"GPExtent", u"", u"1 2 inf 4"},    {u"GPExtent", u"", u"MAXIMUM"},
@@ -64,6 +68,29 @@ TEST_F(gp_values, texts_a_type_does_not_read_are_refused_and_append_nothing)
         EXPECT_EQ(append(c.type, c.text.c_str(), c.member_type), E_INVALIDARG);
         EXPECT_NE(error_text(), "<none>");
         EXPECT_EQ(count(), 0);
+    }
+}
+
+// The host application prints an output's text: a tool's 100000L must read
+// 100000, and the text must read back as the same number.
+TEST_F(gp_values, a_long_set_through_its_variant_has_decimal_digits_for_text)
+{
+    struct long_case {
+        CComVariant written;
+        std::string text;
+    };
+    const long_case cases[] = {
+        {CComVariant(100000), "100000"},         {CComVariant(2000000.0), "2000000"},
+        {CComVariant(2147483647), "2147483647"}, {CComVariant(int(-2147483647 - 1)), "-2147483648"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        auto made = value(u"GPLong", nullptr);
+        ASSERT_EQ(CComQIPtr<stelmar::gp_value_variant>(made)->put_value(&c.written), S_OK);
+        EXPECT_EQ(text_of(made), c.text);
+        CComPtr<IUnknown> answer;
+        EXPECT_EQ(made->set_text(CComBSTR(winc::utf8_to_utf16(c.text).c_str()), &answer), S_OK) << error_text();
+        EXPECT_EQ(text_of(made), c.text);
     }
 }
 

@@ -142,6 +142,13 @@ TEST_F(spatial_references, wkt_of_either_dialect_is_read_and_identified)
          R"(PARAMETER["False_Easting",12345.0],PARAMETER["False_Northing",0.0],PARAMETER["Central_Meridian",-117.37],)"
          R"(PARAMETER["Scale_Factor",1.0],PARAMETER["Latitude_Of_Origin",33.5],UNIT["Meter",1.0]])",
          0},
+        // PROJ rates EPSG:32000 and EPSG:31985 alike for it: neither is claimed.
+        {"a system two codes fit equally well",
+         R"(PROJCS["unknown",GEOGCS["unknown",DATUM["Unknown based on GRS80 ellipsoid",SPHEROID["GRS 1980",6378137,)"
+         R"(298.257222101]],PRIMEM["Greenwich",0],UNIT["degree",0.0174532925199433]],PROJECTION["Transverse_Mercator"],)"
+         R"(PARAMETER["latitude_of_origin",0],PARAMETER["central_meridian",-33],PARAMETER["scale_factor",0.9996],)"
+         R"(PARAMETER["false_easting",500000],PARAMETER["false_northing",10000000],UNIT["metre",1]])",
+         0},
     };
     for (const expectation& c : cases) {
         SCOPED_TRACE(c.what);

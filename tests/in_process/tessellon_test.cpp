@@ -82,4 +82,15 @@ TEST_F(tessellon, run_prints_outputs_and_progress_and_exits_by_what_happened)
     EXPECT_EQ(o.status, 2);
 }
 
+// A GPLong output's text is its decimal digits, as R handed the number over.
+TEST_F(tessellon, run_prints_long_outputs_in_decimal_digits)
+{
+    const std::string script =
+        file("longs.R", "tool_exec <- function(params_in, params_out) list(100000L, params_in$n, 2e6)\n");
+    const outcome o =
+        run("run '" + script + "' --in n:GPLong=2147483647 --out o:GPLong --out largest:GPLong --out real:GPLong");
+    EXPECT_EQ(o.status, 0) << o.err;
+    EXPECT_EQ(o.out, "o = 100000\nlargest = 2147483647\nreal = 2000000\n");
+}
+
 } // namespace

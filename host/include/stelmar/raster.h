@@ -99,4 +99,18 @@ struct raster_save_as : IUnknown {
     virtual HRESULT save_as(BSTR name, workspace* target, BSTR format, dataset** saved) = 0;
 };
 
+// The stand-in's own: the datasets a raster's cells come from, so that a save
+// with overwrite does not delete what it is about to read.
+namespace source_role {
+inline constexpr LONG none = 0, own_source = 1, mosaic_member = 2;
+}
+struct raster_sources : IUnknown {
+    WINC_IID("F88E6255-50BE-49C6-B628-101EC7C0571F");
+    // How the raster reads the dataset at `path` (a file, or <gdb>/<name>):
+    // own_source when it is the dataset of one of its bands or the dataset it
+    // was made from, mosaic_member when it is a file its mosaic lists, else
+    // none.
+    virtual HRESULT get_source_role(BSTR path, LONG* role) = 0;
+};
+
 } // namespace stelmar

@@ -2,8 +2,10 @@
 // between an R vector and the raster, band after band, each band row after
 // row.
 #include "dispatch/error_reporting.h"
+#include "entry/library_state.h"
 #include "entry/routines.h"
 #include "handles/method_forwarders.h"
+#include "r/r_text.h"
 #include "routines/raster/pixel_window.h"
 #include "routines/raster/raster_band_count.h"
 
@@ -11,6 +13,7 @@
 #include <cstdint>
 #include <limits>
 #include <optional>
+#include <string>
 
 namespace tess::r {
 namespace {
@@ -54,7 +57,8 @@ SEXP fill_block(raster_wrapper& wrapper, SEXP px, SEXP window, SEXP bands)
     if (!wrapper.raster) return R_NilValue;
     if (!Rf_isVector(px)) return report_error("px is not a matrix", R_NilValue);
     pixel_window w;
-    if (!read_pixel_window(window, w)) return report_error("nrow > 0 && ncol > 0", R_NilValue);
+    if (const window_fault fault = read_pixel_window(window, w); fault != window_fault::none)
+        return report_error(window_fault_text(fault), R_NilValue);
     if (TYPEOF(bands) != INTSXP || has_na(bands)) return report_error("incorrect bands", R_NilValue);
     const uint8_t value_size = pixel_value_size(px);
     if (!value_size) return report_error("array type is not 'raw' or 'int' or 'double'", R_NilValue);
@@ -72,16 +76,23 @@ SEXP write_block(raster_wrapper& wrapper, SEXP px, SEXP window)
     if (!wrapper.raster) return R_NilValue;
     if (!Rf_isVector(px)) return report_error("px is not a matrix", R_NilValue);
     pixel_window w;
-    if (!read_pixel_window(window, w)) return report_error("nrow > 0 && ncol > 0", R_NilValue);
+    if (const window_fault fault = read_pixel_window(window, w); fault != window_fault::none)
+        return report_error(window_fault_text(fault), R_NilValue);
     const uint8_t value_size = TYPEOF(px) == RAWSXP ? 0 : pixel_value_size(px);
     if (!value_size) return report_error("array type is not 'int' or 'double'", R_NilValue);
     // The host reads a value for every band of the raster from px.
     raster_object& raster = *wrapper.raster;
     const std::optional<int64_t> bands = raster_band_count(raster);
     if (!bands || !holds_block(px, *bands, w)) return report_error("incorrect array size", R_NilValue);
+    // The reason of a refusal is the library's text of this write, never one
+    // an earlier call left.
+    if (host) host->last_error();
     if (!raster.select_block(w.x, w.y, w.rows, w.columns) ||
-        !raster.write_block(pixel_data(px), value_size, w.rows, w.columns, w.x, w.y))
-        return report_error("failed to write pixel block", R_NilValue);
+        !raster.write_block(pixel_data(px), value_size, w.rows, w.columns, w.x, w.y)) {
+        const std::string reason = host ? wide_to_utf8(host->last_error()) : std::string();
+        const std::string text = "failed to write pixel block" + (reason.empty() ? "" : ": " + reason);
+        return report_error(text.c_str(), R_NilValue);
+    }
     return Rf_ScalarLogical(TRUE);
 }
 

@@ -14,9 +14,18 @@ struct pixel_window {
     int32_t columns = 0;
 };
 
+enum class window_fault {
+    none,
+    shape,           // not four integers, or a size that is not positive
+    missing_position // NA as its row or column
+};
+
 // window as R gives it, c(y, x, nrows, ncols): an integer vector of exactly
-// four values whose sizes are positive.
-bool read_pixel_window(SEXP window, pixel_window& out);
+// four values whose sizes are positive and whose position is no NA.
+window_fault read_pixel_window(SEXP window, pixel_window& out);
+
+// The text a routine reports for a fault of `window`.
+const char* window_fault_text(window_fault fault);
 
 // The bytes of one element of px: raw 1, integer 4, double 8; 0 otherwise.
 uint8_t pixel_value_size(SEXP px);

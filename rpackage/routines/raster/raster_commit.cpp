@@ -1,10 +1,12 @@
 // raster.commit and raster.save_as: the raster into its dataset, or into
 // another one.
 #include "dispatch/error_reporting.h"
+#include "entry/library_state.h"
 #include "entry/routines.h"
 #include "handles/method_forwarders.h"
 #include "r/absolute_path.h"
 #include "r/r_readers.h"
+#include "r/r_text.h"
 #include "r/text_input.h"
 #include "routines/raster/raster_target.h"
 
@@ -27,6 +29,14 @@ SEXP commit_raster(raster_wrapper& wrapper, SEXP options)
     return R_NilValue;
 }
 
+// With the host's reason when it gave one: a format that cannot hold the
+// raster names what it lacks.
+SEXP report_save_failure()
+{
+    const std::string reason = host ? wide_to_utf8(host->last_error()) : std::string();
+    return report_error(reason.empty() ? "save_as() failed" : ("save_as() failed: " + reason).c_str(), R_NilValue);
+}
+
 SEXP save_raster(raster_wrapper& wrapper, SEXP path, SEXP overwrite)
 {
     if (!wrapper.raster) return R_NilValue;
@@ -35,8 +45,9 @@ SEXP save_raster(raster_wrapper& wrapper, SEXP path, SEXP overwrite)
     target = absolute_path(target);
     bool replace = false;
     read_bool(overwrite, replace);
-    if (const char* refusal = clear_raster_target(target, replace)) return report_error(refusal, R_NilValue);
-    if (!wrapper.raster->save_as(target)) return report_error("save_as() failed", R_NilValue);
+    if (const std::string refusal = clear_raster_target(target, replace, wrapper.raster.get()); !refusal.empty())
+        return report_error(refusal.c_str(), R_NilValue);
+    if (!wrapper.raster->save_as(target)) return report_save_failure();
     return Rf_ScalarLogical(TRUE);
 }
 

@@ -13,8 +13,10 @@
 #include "routines/raster/raster_properties.h"
 #include "routines/raster/raster_target.h"
 
+#include <cmath>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace tess::r {
@@ -48,6 +50,15 @@ new_raster_arguments read_new_raster_arguments(named_args& args)
     // NA reads as the most negative int: no size the host could make.
     if (a.dim.size() < 2 || a.dim[0] <= 0 || a.dim[1] <= 0 || (a.dim.size() == 3 && a.dim[2] <= 0))
         throw std::invalid_argument("dim");
+    // What the host would refuse is refused here, before an overwrite
+    // deletes anything: pixel types are 0 to 14, cells have a size.
+    if (a.pixel_type < 0 || a.pixel_type > 14) throw std::invalid_argument("pixel_type");
+    const std::pair<double, const char*> sizes[] = {{a.cellsize_y, "cellsize_y"}, {a.cellsize_x, "cellsize_x"}};
+    for (const auto& [size, name] : sizes)
+        if (!(size > 0) || !std::isfinite(size)) throw std::invalid_argument(name);
+    const std::pair<double, const char*> origins[] = {{a.origin_y, "origin_y"}, {a.origin_x, "origin_x"}};
+    for (const auto& [origin, name] : origins)
+        if (!std::isfinite(origin)) throw std::invalid_argument(name);
     a.path = absolute_path(a.path);
     return a;
 }
@@ -68,8 +79,8 @@ raster_object* create_new_dataset(named_args& args)
     int compression_type = -1;
     args.find(named_arg{&overwrite, "overwrite"});
     args.find(named_arg{&compression_type, "compression_type"});
-    if (const char* refusal = clear_raster_target(a.path, overwrite)) {
-        report_error(refusal, R_NilValue);
+    if (const std::string refusal = clear_raster_target(a.path, overwrite, nullptr); !refusal.empty()) {
+        report_error(refusal.c_str(), R_NilValue);
         return nullptr;
     }
     // A fourth value of dim is no band count: such a raster has one band.

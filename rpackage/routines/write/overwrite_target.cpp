@@ -3,13 +3,11 @@
 #include "handles/native_wrapper.h"
 #include "r/r_text.h"
 
+#include <algorithm>
 #include <optional>
-#include <string_view>
 
 namespace tess::r {
 namespace {
-
-constexpr std::string_view nothing_deleted = ": nothing was deleted";
 
 // The host's type name of what is at path; nullopt when the host resolves
 // nothing there, empty when it cannot tell the type.
@@ -30,17 +28,29 @@ wide_string parent_of(const wide_string& path)
 
 } // namespace
 
-std::string overwrite_refusal(host_api& host, const wide_string& path, bool makes_feature_class)
+std::string refusal_text(const wide_string& path, std::string_view why)
+{
+    return "'" + wide_to_utf8(path) + "' " + std::string(why) + ": nothing was deleted";
+}
+
+std::string kind_refusal(host_api& host, const wide_string& path, const replaceable_kinds& kinds)
 {
     const std::optional<std::string> type = type_of(host, path);
     if (!type) return {};
-    const std::string quoted = "'" + wide_to_utf8(path) + "'";
-    if (type->empty()) return quoted + " is of a kind the host does not tell" + std::string(nothing_deleted);
-    if (*type != "Table" && *type != "FeatureClass")
-        return quoted + " is a " + *type + ", not a table or feature class" + std::string(nothing_deleted);
+    if (type->empty()) return refusal_text(path, "is of a kind the host does not tell");
+    if (std::ranges::find(kinds.types, std::string_view(*type)) == kinds.types.end())
+        return refusal_text(path, "is a " + *type + ", not " + std::string(kinds.named));
+    return {};
+}
+
+std::string overwrite_refusal(host_api& host, const wide_string& path, bool makes_feature_class)
+{
+    if (std::string refused = kind_refusal(host, path, {{"Table", "FeatureClass"}, "a table or feature class"});
+        !refused.empty())
+        return refused;
     // Tables do not lie in feature datasets: the write could not put one back.
     if (!makes_feature_class && type_of(host, parent_of(path)) == "FeatureDataset")
-        return quoted + " lies in a feature dataset, which holds no tables" + std::string(nothing_deleted);
+        return refusal_text(path, "lies in a feature dataset, which holds no tables");
     return {};
 }
 

@@ -6,6 +6,7 @@
 
 #include "datasets/layer_data.h"
 #include "datasets/open_host_dataset.h"
+#include "entry/error_channel.h"
 #include "entry/process_mode.h"
 #include "geoprocessing/enumerate_environment.h"
 #include "geoprocessing/gp_value_converters.h"
@@ -323,7 +324,10 @@ TEST_F(dorrin_layer_access, the_environment_comes_from_the_utilities_accessor)
         names.push_back(name);
         return true;
     };
+    // A text left from an earlier call is not this failure's reason.
+    set_error_info(u"an earlier call's text");
     EXPECT_FALSE(enumerate_environment(collect)) << "no environment object";
+    EXPECT_EQ(com_error_text(), u"the host's geoprocessing environment cannot be reached");
     lookups().settings = make<fake_settings>()->unknown();
     EXPECT_TRUE(enumerate_environment(collect));
     EXPECT_EQ(names, std::vector<std::u16string>{u"workspace"});

@@ -103,11 +103,52 @@ int read_raster(const char* path)
     return 0;
 }
 
+// tess-readback bands FILE: what each band means besides its cells, one
+// line a band:
+//   band <b> name <description or -> scale <value or none> offset <value or
+//   none> unit <text or -> categories <name,name,... or none> colors
+//   <entries>[ <r,g,b of the first three>]
+int read_band_meanings(const char* path)
+{
+    std::unique_ptr<GDALDataset> raster(GDALDataset::Open(path, GDAL_OF_RASTER | GDAL_OF_READONLY));
+    if (!raster) {
+        std::fprintf(stderr, "cannot open %s\n", path);
+        return 1;
+    }
+    for (int b = 1; b <= raster->GetRasterCount(); ++b) {
+        GDALRasterBand* band = raster->GetRasterBand(b);
+        const char* name = band->GetDescription();
+        std::printf("band %d name %s", b, name && *name ? name : "-");
+        int has = 0;
+        const double scale = band->GetScale(&has);
+        has ? std::printf(" scale %.15g", scale) : std::printf(" scale none");
+        const double offset = band->GetOffset(&has);
+        has ? std::printf(" offset %.15g", offset) : std::printf(" offset none");
+        const char* unit = band->GetUnitType();
+        std::printf(" unit %s categories ", unit && *unit ? unit : "-");
+        char** categories = band->GetCategoryNames();
+        if (!categories || !*categories) std::printf("none");
+        for (int i = 0; categories && categories[i]; ++i) std::printf("%s%s", i ? "," : "", categories[i]);
+        const GDALColorTable* colors = band->GetColorTable();
+        std::printf(" colors %d", colors ? colors->GetColorEntryCount() : 0);
+        for (int i = 0; colors && i < std::min(colors->GetColorEntryCount(), 3); ++i) {
+            const GDALColorEntry* entry = colors->GetColorEntry(i);
+            std::printf(" %d,%d,%d", entry->c1, entry->c2, entry->c3);
+        }
+        std::printf("\n");
+    }
+    return 0;
+}
+
 int main(int argc, char** argv)
 {
     if (argc == 3 && std::string(argv[1]) == "raster") {
         GDALAllRegister();
         return read_raster(argv[2]);
+    }
+    if (argc == 3 && std::string(argv[1]) == "bands") {
+        GDALAllRegister();
+        return read_band_meanings(argv[2]);
     }
     if (argc == 8 && std::string(argv[1]) == "index") {
         GDALAllRegister();

@@ -83,7 +83,7 @@ TEST_F(raster_folder, a_float_geotiff_after_statistics_and_pyramids)
     EXPECT_THAT(props.value("bands"),
                 HasSubstr("{Band_1={ncol=int 40,nrow=int 30,nodata=vt 4,pixel_type=int 9,name=text Band_1,"
                           "representation_type=text ATHEMATIC,min=real 0,max=real 299.75,mean=real 149.875,"
-                          "median=real 150,stddev="));
+                          "median=real 149.875,stddev="));
     EXPECT_THAT(props.value("bands"), HasSubstr("skip_x=int 1,skip_y=int 1}}"));
     EXPECT_EQ(props.value("pyramid"),
               "{minimum_size_x=real 20,minimum_size_y=real 15,level=int 1,resample_type=int 0}");
@@ -154,6 +154,49 @@ TEST_F(raster_folder, a_resampled_view_shows_its_resampling)
     EXPECT_EQ(resampled.numbers("cellsize"), "10,5");
     EXPECT_EQ(resampled.value("resample_type"), "int 1");
     EXPECT_EQ(resampled.value("show_resample_type"), "bool -1");
+}
+
+// Statistics as R computes them from the same cells: the median of an even
+// count is the mean of its two middle cells, signed bytes count as signed,
+// and a band without a valid cell does not keep the bands after it from
+// theirs.
+class statistics_folder : public raster_folder {
+protected:
+    static void SetUpTestSuite()
+    {
+        folder_ = std::filesystem::temp_directory_path() / ("host-statistics-" + std::to_string(getpid()));
+        std::filesystem::remove_all(folder_);
+        const std::string command = std::string(TESS_FIXTURES_TOOL) + " statistics-set '" + folder_.string() + "'";
+        ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    }
+
+    static std::string band_statistics(const std::string& file)
+    {
+        CComPtr<IUnknown> host = open_host_dataset(wide(at(file)));
+        CComQIPtr<stelmar::raster_statistics> statistics(host);
+        if (!statistics || statistics->compute_statistics(1) != S_OK) return "cannot compute";
+        host.Release();
+        statistics.Release();
+        return props_of(at(file)).value("bands");
+    }
+};
+
+TEST_F(statistics_folder, medians_counts_and_types_are_r_s)
+{
+    const std::string stats = band_statistics("stats.tif");
+    // Band 1 is all NoData: no statistics of its own.
+    EXPECT_THAT(stats, HasSubstr("Band_1={ncol=int 10,nrow=int 10,nodata=vt 2,pixel_type=int 6,name=text Band_1,"
+                                 "representation_type=text ATHEMATIC}"));
+    EXPECT_THAT(stats, HasSubstr("min=real 0,max=real 99,mean=real 49.5,median=real 49.5,"));
+    EXPECT_THAT(stats, HasSubstr("min=real 0,max=real 98,mean=real 49,median=real 49,"));
+
+    EXPECT_THAT(band_statistics("signed.tif"), HasSubstr("min=real -100,max=real 10,mean=real -45,median=real -45,"));
+}
+
+TEST_F(statistics_folder, a_nodata_value_the_cells_cannot_hold_is_described_as_stored)
+{
+    // -1 on bytes: as a byte it would be 255, or 0 clamped, both valid cells.
+    EXPECT_THAT(props_of(at("byte_nodata.tif")).value("bands"), HasSubstr("nodata=real -1,"));
 }
 
 } // namespace

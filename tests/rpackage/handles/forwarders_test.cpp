@@ -27,6 +27,19 @@ SEXP raster_method(raster_wrapper&)
     return Rf_ScalarInteger(2);
 }
 
+// Each test counts the calls it made itself.
+class forwarders : public handles {
+protected:
+    void SetUp() override
+    {
+        handles::SetUp();
+        dataset_calls = 0;
+        raster_calls = 0;
+        seen_dataset = nullptr;
+        seen_args[0] = seen_args[1] = nullptr;
+    }
+};
+
 using getter = SEXP (*)(SEXP);
 
 const getter dataset_getters[] = {
@@ -35,7 +48,7 @@ const getter dataset_getters[] = {
     routines::dataset_is_table, routines::dataset_is_feature_class,
 };
 
-TEST_F(handles, forwarders_pass_the_wrapper_and_the_arguments_in_order)
+TEST_F(forwarders, forwarders_pass_the_wrapper_and_the_arguments_in_order)
 {
     SEXP ds = opened("ds", "ds");
     SEXP a = eval_r("a_arg <- 'a'");
@@ -56,7 +69,7 @@ TEST_F(handles, forwarders_pass_the_wrapper_and_the_arguments_in_order)
     EXPECT_EQ(raster_calls, 1);
 }
 
-TEST_F(handles, a_raster_handle_is_no_handle_to_the_dataset_routines)
+TEST_F(forwarders, a_raster_handle_is_no_handle_to_the_dataset_routines)
 {
     SEXP r = raster("r", "raster", "committed");
     for (getter g : dataset_getters)
@@ -65,7 +78,7 @@ TEST_F(handles, a_raster_handle_is_no_handle_to_the_dataset_routines)
     EXPECT_EQ(dataset_calls, 0);
 }
 
-TEST_F(handles, a_dataset_handle_is_no_handle_to_the_raster_routines)
+TEST_F(forwarders, a_dataset_handle_is_no_handle_to_the_raster_routines)
 {
     SEXP ds = opened("ds", "ds");
     EXPECT_TRUE(is_null(forward_to_raster(ds, raster_method)));
@@ -73,14 +86,14 @@ TEST_F(handles, a_dataset_handle_is_no_handle_to_the_raster_routines)
     EXPECT_EQ(raster_calls, 0);
 }
 
-TEST_F(handles, raster_begin_looks_the_handle_up_and_does_nothing)
+TEST_F(forwarders, raster_begin_looks_the_handle_up_and_does_nothing)
 {
     SEXP r = raster("r", "raster");
     EXPECT_TRUE(is_null(routines::raster_begin(r, eval_r("1"))));
     EXPECT_TRUE(destroy_log().empty());
 }
 
-TEST_F(handles, an_external_pointer_that_is_not_ours_is_no_handle)
+TEST_F(forwarders, an_external_pointer_that_is_not_ours_is_no_handle)
 {
     static double not_a_wrapper[8] = {};
     SEXP foreign = R_MakeExternalPtr(not_a_wrapper, R_NilValue, R_NilValue);
@@ -103,7 +116,7 @@ TEST_F(handles, an_external_pointer_that_is_not_ours_is_no_handle)
     EXPECT_EQ(dataset_calls + raster_calls, 0);
 }
 
-TEST_F(handles, the_getters_convert_what_the_dataset_answers)
+TEST_F(forwarders, the_getters_convert_what_the_dataset_answers)
 {
     SEXP table = opened("table", "table");
     SEXP fc = opened("fc", "fc", false);

@@ -13,6 +13,7 @@
 #include <functional>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace tess::r::testing {
@@ -107,6 +108,7 @@ public:
     dataset_object* commit(const std::string&) override { return nullptr; }
     bool save_as(const wide_string&) override { return false; }
     raster_object* clone() override { return nullptr; }
+    raster_source_role source_role(const wide_string&) override { return raster_source_role::none; }
 
 private:
     ~fake_raster() = default;
@@ -138,6 +140,8 @@ public:
     std::function<dataset_object*()> committed;
     std::function<std::vector<column_record*>()> table;
     bool save_result = true;
+    // The paths source_role answers for, and how.
+    std::vector<std::pair<wide_string, raster_source_role>> sources;
 
     void destroy(unsigned flags) override
     {
@@ -210,6 +214,12 @@ public:
     {
         calls.push_back("clone");
         return new recording_raster(name_ + " clone");
+    }
+    raster_source_role source_role(const wide_string& path) override
+    {
+        for (const auto& [source, role] : sources)
+            if (source == path) return role;
+        return raster_source_role::none;
     }
 
 private:

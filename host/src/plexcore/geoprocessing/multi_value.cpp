@@ -1,6 +1,7 @@
-// GPMultiValue: members of one type, their texts joined by the separator.
-// A member type "GPMultiValue:<type>" makes members that are lists of <type>,
-// joined by ',' inside a member; lists nest no deeper than that.
+// GPMultiValue: members of one type, their texts joined by the separator; a
+// list made from member texts keeps each whole. A member type
+// "GPMultiValue:<type>" makes members that are lists of <type>, joined by ','
+// inside a member; lists nest no deeper than that.
 #include "geoprocessing/value_base.h"
 #include "geoprocessing/value_kinds.h"
 
@@ -35,18 +36,28 @@ public:
 
     HRESULT assign_text(std::u16string_view text)
     {
-        std::vector<CComPtr<stelmar::gp_value>> made;
+        std::vector<std::u16string_view> texts;
         for (std::size_t start = 0;;) {
             const std::size_t end = std::min(text.find(separator_, start), text.size());
+            texts.push_back(text.substr(start, end - start));
+            if (end == text.size()) break;
+            start = end + 1;
+        }
+        return assign_members(texts);
+    }
+
+    // Each text is one member's, whole: a separator inside it stays there.
+    template <class Text> HRESULT assign_members(const std::vector<Text>& texts)
+    {
+        std::vector<CComPtr<stelmar::gp_value>> made;
+        for (const Text& text : texts) {
             CComPtr<stelmar::gp_value> member;
             HRESULT hr = make_member(&member);
             if (FAILED(hr)) return hr;
             CComPtr<IUnknown> answer;
-            hr = member->set_text(CComBSTR(int(end - start), text.data() + start), &answer);
+            hr = member->set_text(CComBSTR(int(text.size()), text.data()), &answer);
             if (FAILED(hr)) return hr;
             made.push_back(member);
-            if (end == text.size()) break;
-            start = end + 1;
         }
         members_ = std::move(made);
         return S_OK;
@@ -91,6 +102,20 @@ HRESULT make_multi_value(std::u16string_view member_type, char16_t separator, st
 {
     return gp_multi_value_object::create_instance(winc::iid_of<stelmar::gp_value>(), reinterpret_cast<void**>(out),
                                                   std::u16string(member_type), separator);
+}
+
+HRESULT make_multi_value_of_members(std::u16string_view member_type, const std::vector<std::u16string>& texts,
+                                    stelmar::gp_value** out)
+{
+    if (out == nullptr) return E_POINTER;
+    *out = nullptr;
+    CComPtr<stelmar::gp_value> list;
+    HRESULT hr = make_multi_value(member_type, u';', &list);
+    if (FAILED(hr)) return hr;
+    hr = static_cast<gp_multi_value_object*>(list.p)->assign_members(texts);
+    if (FAILED(hr)) return hr;
+    *out = list.Detach();
+    return S_OK;
 }
 
 } // namespace host

@@ -18,7 +18,7 @@ public:
     {
         switch (value_.vt) {
         case VT_R8: return double_text(value_.dblVal);
-        case VT_I4: return double_text(value_.lVal); // every int32 is exact
+        case VT_I4: return integer_text(value_.lVal);
         case VT_BOOL: return value_.boolVal != VARIANT_FALSE ? u"true" : u"false";
         default: return {};
         }

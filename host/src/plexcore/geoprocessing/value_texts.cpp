@@ -4,13 +4,19 @@
 
 #include <charconv>
 #include <cstdint>
-#include <limits>
 
 namespace host {
 
 std::u16string double_text(double value)
 {
     char buffer[32];
+    const auto end = std::to_chars(buffer, buffer + sizeof buffer, value).ptr;
+    return std::u16string(buffer, end);
+}
+
+std::u16string integer_text(std::int64_t value)
+{
+    char buffer[24];
     const auto end = std::to_chars(buffer, buffer + sizeof buffer, value).ptr;
     return std::u16string(buffer, end);
 }

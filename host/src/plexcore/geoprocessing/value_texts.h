@@ -1,7 +1,9 @@
-// The text forms of geoprocessing values (host/README.md): numbers with '.'
-// in their shortest round-trip form, true/false, blank-separated extents.
+// The text forms of geoprocessing values (host/README.md): reals with '.'
+// in their shortest round-trip form, integers in decimal digits, true/false,
+// blank-separated extents.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -9,6 +11,8 @@
 namespace host {
 
 std::u16string double_text(double value);
+// Plain decimal digits, never an exponent: what read_long reads back.
+std::u16string integer_text(std::int64_t value);
 // The whole text must be a number; blanks around it are allowed.
 std::optional<double> read_double(std::u16string_view text);
 std::optional<int> read_long(std::u16string_view text);

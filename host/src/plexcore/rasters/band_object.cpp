@@ -3,6 +3,7 @@
 #include "com_object.h"
 #include "datasets/object_support.h"
 #include "datasets/text_out.h"
+#include "rasters/band_nodata.h"
 #include "rasters/band_statistics_object.h"
 #include "rasters/colormap_object.h"
 #include "rasters/pixel_types.h"
@@ -125,7 +126,17 @@ public:
         if (value == nullptr) return E_POINTER;
         return guarded([&] {
             VariantInit(value);
-            if (auto nodata = band_nodata(ref_)) *value = value_variant(band_pixel_type(ref_), *nodata);
+            if (auto nodata = band_nodata(ref_)) {
+                // A stored value the cells' type cannot hold (-1 on bytes)
+                // marks no cell: it is described as stored, not as the
+                // valid cell value it would become in that type.
+                *value = value_variant(band_pixel_type(ref_), *nodata);
+                const bool integer_cells = value->vt != VT_R4 && value->vt != VT_R8;
+                if (integer_cells && number_of(*value) != *nodata) {
+                    value->vt = VT_R8;
+                    value->dblVal = *nodata;
+                }
+            }
             return S_OK;
         });
     }
@@ -138,9 +149,7 @@ public:
                 ref_.store->plan_nodata(ref_.number, *number);
                 return S_OK;
             }
-            ref_.store->for_update();
-            if (live().SetNoDataValue(*number) != CE_None)
-                return report_failure(E_FAIL, "cannot set the NoData value of " + ref_.store->catalog_path().string());
+            put_band_nodata(*ref_.store, ref_.number, *number);
             return S_OK;
         });
     }

@@ -7,6 +7,8 @@
 #include <gdal_priv.h>
 
 #include <cstdlib>
+#include <limits>
+#include <string>
 #include <optional>
 
 namespace host {
@@ -53,6 +55,9 @@ private:
     {
         if (out == nullptr) return E_POINTER;
         if (!item) return report_failure(E_FAIL, u"the band's statistics hold no skip factor");
+        // The item is text in the file: a value no LONG holds is no factor.
+        if (!(*item >= 1 && *item <= double(std::numeric_limits<LONG>::max())))
+            return report_failure(E_FAIL, "the band's statistics hold no skip factor but " + std::to_string(*item));
         *out = LONG(*item);
         return S_OK;
     }

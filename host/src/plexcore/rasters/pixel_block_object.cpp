@@ -2,6 +2,7 @@
 
 #include "com_object.h"
 #include "datasets/object_support.h"
+#include "rasters/cell_count.h"
 #include "rasters/pixel_types.h"
 
 #include <cstring>
@@ -63,21 +64,23 @@ protected:
 
 class pixel_block_object final : public com_object<pixel_block_object, stelmar::pixel_block>, public block_holder {
 public:
-    pixel_block_object(int columns, int rows, int planes, LONG pixel_type) : columns_(columns), rows_(rows)
+    // `cells` is columns x rows, checked by make_pixel_block.
+    pixel_block_object(int columns, int rows, ULONG cells, int planes, LONG pixel_type)
+        : columns_(columns), rows_(rows), cells_(cells)
     {
         const VARTYPE type = value_type(pixel_type);
         planes_.resize(planes);
         for (block_plane& plane : planes_) {
             plane.pixel_type = pixel_type;
             if (type == VT_EMPTY) continue;
-            plane.cells = spare().take(type, ULONG(columns) * ULONG(rows));
+            plane.cells = spare().take(type, cells_);
             if (plane.cells == nullptr) throw std::bad_alloc();
         }
     }
     ~pixel_block_object()
     {
         for (block_plane& plane : planes_)
-            if (plane.cells != nullptr) spare().give(plane.cells, value_type(plane.pixel_type), ULONG(columns_) * ULONG(rows_));
+            if (plane.cells != nullptr) spare().give(plane.cells, value_type(plane.pixel_type), cells_);
     }
 
     block_cells cells() override { return {columns_, rows_, &planes_}; }
@@ -130,6 +133,7 @@ private:
 
     int columns_;
     int rows_;
+    ULONG cells_;
     std::vector<block_plane> planes_;
 };
 
@@ -137,8 +141,12 @@ private:
 
 HRESULT make_pixel_block(int columns, int rows, int planes, LONG pixel_type, stelmar::pixel_block** out)
 {
+    const auto cells = plane_cells(columns, rows);
+    if (!cells || planes < 0)
+        return report_failure(E_INVALIDARG, "a pixel block of " + std::to_string(columns) + " x " +
+                                                std::to_string(rows) + " cells does not fit in one plane array");
     return pixel_block_object::create_instance(winc::iid_of<stelmar::pixel_block>(), reinterpret_cast<void**>(out),
-                                               columns, rows, planes, pixel_type);
+                                               columns, rows, ULONG(*cells), planes, pixel_type);
 }
 
 block_cells cells_of_block(stelmar::pixel_block* block)

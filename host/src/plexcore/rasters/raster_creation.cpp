@@ -8,8 +8,13 @@
 #include "datasets/workspace_object.h"
 #include "rasters/colormap_object.h"
 #include "rasters/creation_definitions.h"
+#include "rasters/band_metadata_copy.h"
 #include "rasters/datasets/raster_dataset_object.h"
+#include "rasters/format_writability.h"
+#include "rasters/format_capability.h"
+#include "rasters/new_raster_files.h"
 #include "rasters/pixel_types.h"
+#include "rasters/raster_copy.h"
 #include "rasters/raster_view.h"
 #include "spatial_reference/spatial_reference_object.h"
 
@@ -71,6 +76,9 @@ void make_file(GDALDriver& driver, const std::filesystem::path& path, const new_
     spec.grid.geotransform(transform);
     made->SetGeoTransform(transform);
     if (spec.srs != nullptr) made->SetSpatialRef(spec.srs);
+    // At creation: MRF takes NoData then only.
+    if (spec.nodata)
+        for (int b = 1; b <= spec.bands; ++b) made->GetRasterBand(b)->SetNoDataValue(*spec.nodata);
     CPLErrorReset();
     GDALClose(GDALDataset::ToHandle(made));
     if (CPLGetLastErrorType() >= CE_Failure) throw std::runtime_error(quiet.message("cannot create " + path.string()));
@@ -93,6 +101,52 @@ void check_spec(const new_raster& spec)
         throw std::invalid_argument("a raster needs positive cell sizes");
 }
 
+// What a save of `view` makes: its grid, band count, pixel type and
+// reference.
+new_raster copy_spec(const raster_view& view, std::string format)
+{
+    new_raster spec;
+    spec.grid = view.grid;
+    spec.bands = int(view.bands.size());
+    spec.pixel_type = view.effective_pixel_type();
+    spec.srs = defined_srs(ogr_spatial_reference(view.reference));
+    spec.nodata = view.effective_nodata();
+    spec.format = std::move(format);
+    return spec;
+}
+
+// A view over every band of the new dataset, on its own grid and in its own
+// reference: a driver may store the reference under other names (IMAGINE
+// gives ESRI's), which a view in the source's reference would take for
+// another one and refuse to write through.
+raster_view writable_view(const std::shared_ptr<raster_store>& store, const new_raster& spec)
+{
+    raster_view copy;
+    copy.grid = grid_of(store->gdal());
+    copy.extent_put = true;
+    if (FAILED(reference_for(store->gdal().GetSpatialRef(), &copy.reference)))
+        throw std::runtime_error("cannot read the spatial reference of " + store->catalog_path().string());
+    copy.pixel_type = spec.pixel_type;
+    for (int b = 1; b <= spec.bands; ++b) copy.bands.push_back({store, b, nullptr});
+    return copy;
+}
+
+// The view's colour map, else its first band's colour table.
+void copy_colormap(const raster_view& view, GDALDataset& written)
+{
+    CComPtr<stelmar::colormap> colors;
+    if (view.colors) colors = view.colors;
+    else if (!view.bands.front().store->pending()) {
+        const band_ref& first = view.bands.front();
+        if (const GDALColorTable* table = first.store->band(first.number).GetColorTable())
+            make_colormap(*table, &colors);
+    }
+    if (auto table = color_table_of(colors)) {
+        gdal_quiet quiet;
+        written.GetRasterBand(1)->SetColorTable(&*table);
+    }
+}
+
 } // namespace
 
 std::shared_ptr<raster_store> create_raster_file(const std::filesystem::path& path, const new_raster& spec)
@@ -105,20 +159,27 @@ std::shared_ptr<raster_store> create_raster_file(const std::filesystem::path& pa
     GDALDriver* driver = GetGDALDriverManager()->GetDriverByName(target.driver.c_str());
     if (driver == nullptr || driver->GetMetadataItem(GDAL_DCAP_RASTER) == nullptr)
         throw std::runtime_error("GDAL has no driver for the raster format " + spec.format);
-    if (driver->GetMetadataItem(GDAL_DCAP_CREATE) != nullptr) {
-        make_file(*driver, path, spec, target);
-        return raster_store::adopt_file(path, std::nullopt);
-    }
-    if (driver->GetMetadataItem(GDAL_DCAP_CREATECOPY) == nullptr)
+    const bool creates = driver->GetMetadataItem(GDAL_DCAP_CREATE) != nullptr;
+    if (!creates && driver->GetMetadataItem(GDAL_DCAP_CREATECOPY) == nullptr)
         throw std::runtime_error("GDAL cannot write the raster format " + spec.format);
-    const std::filesystem::path shadow = shadow_path();
-    make_file(*GetGDALDriverManager()->GetDriverByName("GTiff"), shadow, spec, format_driver{"GTiff"});
-    try {
-        return raster_store::adopt_file(shadow, std::pair{path, target.driver});
-    } catch (...) {
-        std::filesystem::remove(shadow, error);
-        throw;
+    check_format_holds(spec.format, *driver, spec.pixel_type, spec.bands, spec.nodata.has_value());
+    new_raster_files made(path);
+    std::shared_ptr<raster_store> store;
+    if (creates) {
+        make_file(*driver, path, spec, target);
+        store = raster_store::adopt_file(path, std::nullopt);
+    } else {
+        const std::filesystem::path shadow = shadow_path();
+        make_file(*GetGDALDriverManager()->GetDriverByName("GTiff"), shadow, spec, format_driver{"GTiff"});
+        try {
+            store = raster_store::adopt_file(shadow, std::pair{path, target.driver});
+        } catch (...) {
+            std::filesystem::remove(shadow, error);
+            throw;
+        }
     }
+    made.keep();
+    return store;
 }
 
 void check_gdb_raster_name(const std::filesystem::path& gdb, const std::string& name)
@@ -165,6 +226,9 @@ HRESULT create_in_folder(const std::filesystem::path& folder, BSTR name, BSTR fo
         const std::string file = text_of(name);
         if (file.empty() || file.find('/') != std::string::npos)
             return report_failure(E_INVALIDARG, "\"" + file + "\" is not a file name");
+        // A new raster is made to be written: a format that refuses writes
+        // is refused before its file is made.
+        check_format_writable(spec.format, driver_for(spec.format).driver);
         auto store = create_raster_file(folder / file, spec);
         return open_raster_dataset(std::move(store), winc::iid_of<stelmar::raster_dataset>(),
                                    reinterpret_cast<void**>(made));
@@ -197,44 +261,25 @@ HRESULT save_view(const raster_view& view, BSTR name, stelmar::workspace* target
     const std::shared_ptr<store_handle> workspace = store_of_workspace(target);
     if (!workspace) return report_failure(E_INVALIDARG, u"rasters are saved into a folder or a file geodatabase");
     if (view.bands.empty()) return report_failure(E_INVALIDARG, u"a raster without bands has nothing to save");
-    new_raster spec;
-    spec.grid = view.grid;
-    spec.bands = int(view.bands.size());
-    spec.pixel_type = view.effective_pixel_type();
-    spec.srs = defined_srs(ogr_spatial_reference(view.reference));
-    spec.format = text_of(format);
+    const bool in_folder = workspace->kind() == store_kind::folder;
+    if (!in_folder && workspace->kind() != store_kind::file_gdb)
+        return report_failure(E_INVALIDARG, u"GeoPackages hold no rasters");
+    const new_raster spec = copy_spec(view, text_of(format));
     const std::string file = text_of(name);
-    std::shared_ptr<raster_store> store;
-    if (workspace->kind() == store_kind::folder) store = create_raster_file(workspace->path() / file, spec);
-    else if (workspace->kind() == store_kind::file_gdb) store = create_gdb_raster(workspace->path(), file, spec);
-    else return report_failure(E_INVALIDARG, u"GeoPackages hold no rasters");
+    const std::filesystem::path path =
+        in_folder ? workspace->path() / file : gdb_raster_folder(workspace->path()) / (file + ".tif");
 
-    CComPtr<stelmar::pixel_block> block;
-    HRESULT hr = make_pixel_block(spec.grid.columns, spec.grid.rows, spec.bands, spec.pixel_type, &block);
-    if (FAILED(hr)) return hr;
-    const block_cells cells = cells_of_block(block);
-    read_view(view, 0, 0, cells);
-    raster_view copy;
-    copy.grid = spec.grid;
-    copy.reference = view.reference;
-    copy.pixel_type = spec.pixel_type;
-    for (int b = 1; b <= spec.bands; ++b) copy.bands.push_back({store, b, nullptr});
-    write_view(copy, 0, 0, cells);
+    // Everything below is taken back when a step fails.
+    new_raster_files made(path);
+    std::shared_ptr<raster_store> store =
+        in_folder ? create_raster_file(path, spec) : create_gdb_raster(workspace->path(), file, spec);
+    made.watch(store);
+    copy_view_cells(view, writable_view(store, spec));
     GDALDataset& written = store->for_update();
-    if (const auto nodata = view.effective_nodata())
-        for (int b = 1; b <= spec.bands; ++b) written.GetRasterBand(b)->SetNoDataValue(*nodata);
-    CComPtr<stelmar::colormap> colors;
-    if (view.colors) colors = view.colors;
-    else if (!view.bands.front().store->pending()) {
-        const band_ref& first = view.bands.front();
-        if (const GDALColorTable* table = first.store->band(first.number).GetColorTable())
-            make_colormap(*table, &colors);
-    }
-    if (auto table = color_table_of(colors)) {
-        gdal_quiet quiet;
-        written.GetRasterBand(1)->SetColorTable(&*table);
-    }
+    copy_band_metadata(view, written);
+    copy_colormap(view, written);
     store->flush();
+    made.keep();
     return open_raster_dataset(std::move(store), winc::iid_of<stelmar::dataset>(), reinterpret_cast<void**>(saved));
 }
 

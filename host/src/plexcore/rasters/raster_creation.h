@@ -11,6 +11,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 
 class OGRSpatialReference;
@@ -26,6 +27,7 @@ struct new_raster {
     LONG pixel_type = 3;
     const OGRSpatialReference* srs = nullptr;
     int tile_size = 128; // CACHE tiles
+    std::optional<double> nodata; // every band's, put at creation
 };
 
 // A raster file at `path`, which must not exist. Formats GDAL only copies

@@ -2,6 +2,7 @@
 
 #include "datasets/gdal_errors.h"
 #include "datasets/text_out.h"
+#include "rasters/format_capability.h"
 #include "rasters/pixel_types.h"
 
 #include <gdal_priv.h>
@@ -171,7 +172,16 @@ void raster_store::publish()
     GDALDataset* copy = driver->CreateCopy(published_as_->first.c_str(), handle_->gdal(), FALSE, options.List(),
                                            nullptr, nullptr);
     if (copy == nullptr) throw std::runtime_error(quiet.message("cannot write " + published_as_->first.string()));
+    // A driver that cannot hold what it was given says so in a warning, or
+    // not at all: the copy is read back, and one that differs is not kept.
+    const std::string warning = CPLGetLastErrorType() == CE_Warning ? CPLGetLastErrorMsg() : "";
     GDALClose(GDALDataset::ToHandle(copy));
+    try {
+        check_copy_holds(*driver, *handle_->gdal(), published_as_->first, warning);
+    } catch (...) {
+        GDALDeleteDataset(driver, published_as_->first.c_str());
+        throw;
+    }
 }
 
 void raster_store::remove()

@@ -61,6 +61,9 @@ public:
     bool pending() const { return plan_.has_value(); }
     const pending_raster* plan() const { return plan_ ? &*plan_ : nullptr; }
     bool removed() const { return removed_; }
+    // The GDAL driver a copied format's target is written with; null for
+    // files GDAL edits in place.
+    const std::string* published_driver() const { return published_as_ ? &published_as_->second : nullptr; }
 
     // The dataset; throws std::runtime_error while pending or once removed.
     GDALDataset& gdal() const;

@@ -10,6 +10,7 @@
 #include "stelmar/colormap_access.h"
 #include "stelmar/raster.h"
 
+#include <filesystem>
 #include <functional>
 #include <optional>
 #include <vector>
@@ -31,6 +32,9 @@ struct raster_view {
     // Set where a function computes the cells (mosaics): reads and saves go
     // through it, and the bands only describe the grid.
     std::function<void(const raster_view&, int x, int y, const block_cells&)> computed;
+    // Set with `computed`: the stelmar::source_role of a dataset the function
+    // may read (raster_sources.h).
+    std::function<LONG(const std::filesystem::path&)> computed_source_role;
 
     LONG effective_pixel_type() const;
     std::optional<double> effective_nodata() const;

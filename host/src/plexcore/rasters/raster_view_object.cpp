@@ -1,9 +1,11 @@
 // The host's raster: a view over bands (raster_view.h).
 #include "com_object.h"
 #include "datasets/object_support.h"
+#include "datasets/text_out.h"
 #include "rasters/colormap_object.h"
 #include "rasters/pixel_types.h"
 #include "rasters/raster_creation.h"
+#include "rasters/raster_sources.h"
 #include "rasters/raster_view.h"
 #include "rasters/attribute_table.h"
 #include "spatial_reference/spatial_reference_object.h"
@@ -23,7 +25,7 @@ namespace {
 class raster_object final
     : public com_object<raster_object, stelmar::raster, stelmar::raster_props, stelmar::raster_band_collection,
                         stelmar::colormap_access, stelmar::raster_edit, stelmar::raster_lineage,
-                        stelmar::raster_save_as> {
+                        stelmar::raster_save_as, stelmar::raster_sources> {
 public:
     explicit raster_object(raster_view view) : view_(std::move(view)) {}
 
@@ -221,6 +223,19 @@ public:
         if (saved == nullptr) return E_POINTER;
         *saved = nullptr;
         return guarded([&] { return save_view(view_, name, target, format, saved); });
+    }
+
+    // sources
+    HRESULT get_source_role(BSTR path, LONG* role) override
+    {
+        if (role == nullptr) return E_POINTER;
+        *role = stelmar::source_role::none;
+        return guarded([&] {
+            const auto text = utf8_of(path);
+            if (!text) return report_failure(E_INVALIDARG, u"the path is not valid text");
+            *role = source_role(view_, *text);
+            return S_OK;
+        });
     }
 
 private:

@@ -27,6 +27,8 @@ LONG round_trip_code(const char* authority, const char* code_text)
 
 // PROJ rates a match 70 and more only when the systems are equivalent (the
 // rest of the scale is about names). The best rated wins, EPSG among equals.
+// A code is a claim about the data: where two codes share the best rank,
+// neither is claimed (0), as when nothing matches.
 constexpr int equivalent_confidence = 70;
 
 LONG identified_code(const OGRSpatialReference& srs)
@@ -35,22 +37,28 @@ LONG identified_code(const OGRSpatialReference& srs)
     int* confidence = nullptr;
     OGRSpatialReferenceH* matches = srs.FindMatches(nullptr, &count, &confidence);
     LONG code = 0;
+    bool tied = false;
     int best = equivalent_confidence - 1;
     bool best_is_epsg = false;
     for (int i = 0; i < count; ++i) {
         const OGRSpatialReference* match = OGRSpatialReference::FromHandle(matches[i]);
         const char* authority = match->GetAuthorityName(nullptr);
         const bool epsg = same_authority(authority, "EPSG");
-        if (confidence[i] < best || (confidence[i] == best && (best_is_epsg || !epsg))) continue;
-        if (const LONG found = round_trip_code(authority, match->GetAuthorityCode(nullptr)); found != 0) {
-            code = found;
-            best = confidence[i];
-            best_is_epsg = epsg;
+        if (confidence[i] < best || (confidence[i] == best && best_is_epsg && !epsg)) continue;
+        const LONG found = round_trip_code(authority, match->GetAuthorityCode(nullptr));
+        if (found == 0) continue;
+        if (confidence[i] == best && epsg == best_is_epsg) {
+            tied = tied || found != code;
+            continue;
         }
+        code = found;
+        tied = false;
+        best = confidence[i];
+        best_is_epsg = epsg;
     }
     OSRFreeSRSArray(matches);
     CPLFree(confidence);
-    return code;
+    return tied ? 0 : code;
 }
 
 std::optional<std::string> export_wkt(const OGRSpatialReference& srs, const char* format)

@@ -153,6 +153,8 @@ TEST_F(raster_routines, arguments_a_block_read_cannot_use_are_refused_before_the
         {"numeric(4)", "c(0L, 0L, 2L)", "1L", "nrow > 0 && ncol > 0"},
         {"numeric(4)", "c(0L, 0L, 0L, 2L)", "1L", "nrow > 0 && ncol > 0"},
         {"numeric(4)", "c(0L, 0L, 2L, NA)", "1L", "nrow > 0 && ncol > 0"},
+        {"numeric(4)", "c(NA, 0L, 2L, 2L)", "1L", "NA where a window position is required"},
+        {"numeric(4)", "c(0L, NA, 2L, 2L)", "1L", "NA where a window position is required"},
         {"numeric(4)", "c(0L, 0L, 2L, 2L)", "1", "incorrect bands"},
         {"numeric(4)", "c(0L, 0L, 2L, 2L)", "NA_integer_", "incorrect bands"},
         {"character(4)", "c(0L, 0L, 2L, 2L)", "1L", "array type is not 'raw' or 'int' or 'double'"},
@@ -175,6 +177,7 @@ TEST_F(raster_routines, a_write_needs_values_for_every_band_of_the_raster)
     raster.base = REAL(px);
     EXPECT_EQ(run(".Call(.write, r, numeric(4 * 5), c(1L, 2L, 4L, 5L))").error, "incorrect array size");
     EXPECT_EQ(run(".Call(.write, r, raw(3 * 4 * 5), c(1L, 2L, 4L, 5L))").error, "array type is not 'int' or 'double'");
+    EXPECT_EQ(run(".Call(.write, r, px, c(1L, NA, 4L, 5L))").error, "NA where a window position is required");
     EXPECT_THAT(raster.calls, IsEmpty()) << "nothing written";
 
     EXPECT_TRUE(r_equals(call<write>(get("r"), px, eval_r("c(1L, 2L, 4L, 5L)")), "TRUE"));
@@ -182,6 +185,9 @@ TEST_F(raster_routines, a_write_needs_values_for_every_band_of_the_raster)
 
     raster.write_result = false;
     EXPECT_EQ(run(".Call(.write, r, px, c(1L, 2L, 4L, 5L))").error, "failed to write pixel block");
+    host_.error_text = u"left by an earlier call";
+    EXPECT_EQ(run(".Call(.write, r, px, c(1L, 2L, 4L, 5L))").error, "failed to write pixel block")
+        << "no reason of this write";
     raster.bands = -1;
     EXPECT_EQ(run(".Call(.write, r, px, c(1L, 2L, 4L, 5L))").error, "incorrect array size")
         << "a raster that lists no bands";
@@ -379,6 +385,66 @@ TEST_F(raster_routines, save_as_needs_a_path_and_keeps_an_existing_dataset_unles
     raster.save_result = false;
     EXPECT_EQ(run(".Call(.save_as, r, '/data/b.tif', FALSE)").error, "save_as() failed");
     EXPECT_THAT(raster.calls, ElementsAre("save_as /data/copy.img", "save_as /data/b.tif"));
+}
+
+TEST_F(raster_routines, an_overwrite_deletes_only_a_raster_dataset_that_the_saved_raster_does_not_read)
+{
+    recording_raster& raster = recorded();
+    raster.sources = {{u"/data/own.tif", raster_source_role::own_source},
+                      {u"/data/tile.tif", raster_source_role::mosaic_member}};
+    host_.existing = {u"/data/store.gdb", u"/data/own.tif", u"/data/tile.tif", u"/data/other.tif"};
+    const struct {
+        const char* path;
+        const char* type; // what open_dataset finds there
+        const char* error;
+    } cases[] = {
+        {"/data/store.gdb", "Container", "'/data/store.gdb' is a Container, not a raster dataset: nothing was deleted"},
+        {"/data/own.tif", "RasterDataset", "'/data/own.tif' is the raster's own source: nothing was deleted"},
+        {"/data/tile.tif", "RasterDataset",
+         "'/data/tile.tif' is a member of the mosaic the raster reads: nothing was deleted"},
+        {"/data/other.tif", "", "'/data/other.tif' is of a kind the host does not tell: nothing was deleted"},
+    };
+    for (const auto& c : cases) {
+        auto* found = new recording_dataset("found");
+        found->type = c.type;
+        host_.to_open = found;
+        EXPECT_EQ(run(std::string(".Call(.save_as, r, '") + c.path + "', TRUE)").error, c.error) << c.path;
+    }
+    EXPECT_THAT(host_.deleted_paths, IsEmpty());
+    EXPECT_THAT(raster.calls, IsEmpty());
+
+    auto* found = new recording_dataset("found");
+    found->type = "RasterDataset";
+    host_.to_open = found;
+    EXPECT_TRUE(r_equals(call<save_as>(get("r"), eval_r("'/data/other.tif'"), eval_r("TRUE")), "TRUE"));
+    EXPECT_THAT(host_.deleted_paths, ElementsAre(u"/data/other.tif"));
+    EXPECT_THAT(raster.calls, ElementsAre("save_as /data/other.tif"));
+}
+
+TEST_F(raster_routines, a_new_raster_checks_what_the_host_would_refuse_before_an_overwrite_deletes)
+{
+    host_.existing = {u"/data/new.tif"};
+    const char* const cases[][2] = {
+        {"pixel_type = 15L", "pixel_type"}, {"pixel_type = -1L", "pixel_type"}, {"cellsize_x = 0", "cellsize_x"},
+        {"cellsize_y = -2", "cellsize_y"},  {"cellsize_y = NaN", "cellsize_y"}, {"origin_x = Inf", "origin_x"},
+        {"origin_y = NA_real_", "origin_y"},
+    };
+    for (const auto& c : cases) {
+        make("r");
+        EXPECT_EQ(run(std::string(".Call(.raster_create, r, NULL, new_args(overwrite = TRUE, ") + c[0] + "))").error,
+                  c[1])
+            << c[0];
+    }
+    EXPECT_THAT(host_.deleted_paths, IsEmpty());
+    EXPECT_THAT(host_.raster_calls, IsEmpty());
+    // A container at the path is kept as well.
+    auto* found = new recording_dataset("found");
+    found->type = "Container";
+    host_.to_open = found;
+    make("r");
+    EXPECT_EQ(run(".Call(.raster_create, r, NULL, new_args(overwrite = TRUE))").error,
+              "'/data/new.tif' is a Container, not a raster dataset: nothing was deleted");
+    EXPECT_THAT(host_.deleted_paths, IsEmpty());
 }
 
 TEST_F(raster_routines, a_raster_without_an_attribute_table_reports_the_library_text_or_com_error)

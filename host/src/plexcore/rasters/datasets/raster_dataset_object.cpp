@@ -43,7 +43,16 @@ raster_extent extent_of(GDALDataset& raster)
 
 namespace {
 
-// The median of a band's valid cells, every `skip`-th column and row.
+// GDAL keeps signed bytes as bytes, marked in the band's structure.
+bool signed_bytes(GDALRasterBand& band)
+{
+    const char* type = band.GetMetadataItem("PIXELTYPE", "IMAGE_STRUCTURE");
+    return band.GetRasterDataType() == GDT_Byte && type != nullptr && EQUAL(type, "SIGNEDBYTE");
+}
+
+// The median of a band's valid cells, every `skip`-th column and row, read
+// in the cells' own type; the mean of the two middle ones for an even count.
+// NaN when no cell is valid.
 double median_of(GDALRasterBand& band, int skip)
 {
     const int columns = (band.GetXSize() + skip - 1) / skip, rows = (band.GetYSize() + skip - 1) / skip;
@@ -51,13 +60,32 @@ double median_of(GDALRasterBand& band, int skip)
     if (band.RasterIO(GF_Read, 0, 0, band.GetXSize(), band.GetYSize(), cells.data(), columns, rows, GDT_Float64, 0, 0,
                       nullptr) != CE_None)
         throw std::runtime_error("cannot read the cells");
+    if (signed_bytes(band))
+        for (double& v : cells)
+            if (v > 127) v -= 256;
     int has = 0;
     const double nodata = band.GetNoDataValue(&has);
     std::erase_if(cells, [&](double v) { return std::isnan(v) || (has && v == nodata); });
     if (cells.empty()) return std::nan("");
-    const auto middle = cells.begin() + cells.size() / 2;
-    std::nth_element(cells.begin(), middle, cells.end());
-    return *middle;
+    const auto upper = cells.begin() + cells.size() / 2;
+    std::nth_element(cells.begin(), upper, cells.end());
+    if (cells.size() % 2 == 1) return *upper;
+    // The lower middle is the largest of the cells before the upper one.
+    const double lower = *std::max_element(cells.begin(), upper);
+    return lower + (*upper - lower) / 2;
+}
+
+// GDAL 3.6's MRF driver crashes building overviews into a raster that fits
+// in one tile (gdaladdo does too). Such a raster gets them beside it, in an
+// .ovr file built from the read-only dataset, as GDAL builds them for any
+// file it does not update; GDAL reads them from there like its own.
+bool mrf_of_one_tile(GDALDataset& dataset)
+{
+    GDALDriver* driver = dataset.GetDriver();
+    if (driver == nullptr || !EQUAL(driver->GetDescription(), "MRF") || dataset.GetRasterCount() < 1) return false;
+    int columns = 0, rows = 0;
+    dataset.GetRasterBand(1)->GetBlockSize(&columns, &rows);
+    return dataset.GetRasterXSize() <= columns && dataset.GetRasterYSize() <= rows;
 }
 
 class raster_dataset_object final
@@ -204,11 +232,15 @@ public:
             gdal_quiet quiet;
             for (int b = 1; b <= dataset.GetRasterCount(); ++b) {
                 GDALRasterBand& band = *dataset.GetRasterBand(b);
+                // A band without one valid cell has no statistics; the
+                // bands after it still get theirs.
+                const double median = median_of(band, skip);
+                if (std::isnan(median)) continue;
                 double minimum = 0, maximum = 0, mean = 0, deviation = 0;
                 if (band.ComputeStatistics(skip > 1, &minimum, &maximum, &mean, &deviation, nullptr, nullptr) !=
                     CE_None)
                     return report_failure(E_FAIL, quiet.message("cannot compute statistics"));
-                band.SetMetadataItem("STATISTICS_MEDIAN", CPLSPrintf("%.17g", median_of(band, skip)));
+                band.SetMetadataItem("STATISTICS_MEDIAN", CPLSPrintf("%.17g", median));
                 band.SetMetadataItem("STATISTICS_SKIPFACTORX", CPLSPrintf("%d", skip));
                 band.SetMetadataItem("STATISTICS_SKIPFACTORY", CPLSPrintf("%d", skip));
             }
@@ -256,7 +288,13 @@ public:
     HRESULT build_pyramids(LONG every_level, LONG resampling) override
     {
         return guarded([&] {
-            GDALDataset& dataset = store_->for_update();
+            GDALDataset* updated = &store_->for_update();
+            if (mrf_of_one_tile(*updated)) {
+                // What was written reaches the file, which then reads back.
+                store_->flush();
+                updated = &store_->gdal();
+            }
+            GDALDataset& dataset = *updated;
             const int largest = std::max(dataset.GetRasterXSize(), dataset.GetRasterYSize());
             std::vector<int> factors;
             for (int factor = 2;; factor *= 2) {

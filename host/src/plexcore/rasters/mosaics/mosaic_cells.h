@@ -10,6 +10,8 @@
 
 #include "winc/atl.h"
 
+#include <ogr_geometry.h>
+
 #include <optional>
 #include <vector>
 

@@ -7,6 +7,7 @@
 #include "rasters/band_object.h"
 #include "rasters/mosaics/mosaic_function.h"
 #include "rasters/mosaics/mosaic_source.h"
+#include "rasters/raster_sources.h"
 #include "rasters/raster_support.h"
 #include "rasters/raster_view.h"
 
@@ -98,6 +99,9 @@ public:
             view.dataset = this;
             view.computed = [function = function_](const raster_view& of, int x, int y, const block_cells& block) {
                 read_mosaic_view(function, of, x, y, block);
+            };
+            view.computed_source_role = [source = source_](const std::filesystem::path& path) {
+                return mosaic_source_role(*source, path);
             };
             return make_raster(std::move(view), winc::iid_of<stelmar::raster>(), reinterpret_cast<void**>(made));
         });

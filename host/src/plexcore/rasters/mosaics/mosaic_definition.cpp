@@ -1,6 +1,7 @@
 #include "rasters/mosaics/mosaic_definition.h"
 
 #include "datasets/text_out.h"
+#include "rasters/pixel_types.h"
 #include "rasters/raster_store.h"
 
 #include <cpl_json.h>
@@ -11,6 +12,8 @@ namespace host {
 namespace {
 
 constexpr std::string_view definition_suffix = ".mosaic.json";
+// GDAL's own bound on a dataset's bands (GDAL_MAX_BAND_COUNT).
+constexpr int max_mosaic_bands = 65536;
 
 void write_order_value(CPLJSONObject& rule, const order_value& value)
 {
@@ -88,7 +91,10 @@ mosaic_definition read_mosaic_definition(const std::filesystem::path& file)
     const CPLJSONObject function = root.GetObj("function");
     out.function_name = function.GetString("name", "Mosaic");
     out.function_description = function.GetString("description");
-    if (out.format_version != 1 || out.catalog.empty() || out.bands < 1 || out.pixel_type < 0 ||
+    // The counts and codes are used as they stand (a grid of that many
+    // bands is laid out at open), so what no raster could have is refused.
+    if (out.format_version != 1 || out.catalog.empty() || out.bands < 1 || out.bands > max_mosaic_bands ||
+        !is_pixel_type(out.pixel_type) ||
         !(out.cell_size > 0) || !is_mosaic_method(out.rule.method) || !is_mosaic_operator(out.rule.operator_code))
         throw std::runtime_error("the mosaic definition " + file.string() + " is not one this host reads");
     return out;

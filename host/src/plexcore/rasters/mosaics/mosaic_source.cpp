@@ -8,16 +8,24 @@
 
 #include <atomic>
 #include <cmath>
+#include <limits>
 #include <stdexcept>
 
 namespace host {
 namespace {
 
 // Whole cells covering the footprints; one cell at the origin without any.
-raster_grid grid_over(const OGREnvelope& footprints, bool any, double cell)
+// The cell size comes from the definition: one so small that a side would
+// not count in an int is refused.
+raster_grid grid_over(const OGREnvelope& footprints, bool any, double cell, const std::string& name)
 {
     if (!any) return {1, 1, 0, -cell, cell, 0};
-    const auto cells = [&](double length) { return std::max(1, int(std::ceil(length / cell - 1e-6))); };
+    const auto cells = [&](double length) {
+        const double count = std::ceil(length / cell - 1e-6);
+        if (!(count <= double(std::numeric_limits<int>::max())))
+            throw std::runtime_error("the mosaic " + name + " has more cells a side than a raster holds");
+        return std::max(1, int(count));
+    };
     raster_grid grid;
     grid.columns = cells(footprints.MaxX - footprints.MinX);
     grid.rows = cells(footprints.MaxY - footprints.MinY);
@@ -84,7 +92,7 @@ mosaic_source::mosaic_source(std::shared_ptr<store_handle> gdb, std::string name
         // function is not valid.
     }
     if (!any) footprints_ = OGREnvelope();
-    grid_ = grid_over(footprints_, any, definition_.cell_size);
+    grid_ = grid_over(footprints_, any, definition_.cell_size, name_);
     bands_ = grid_bands(definition_, grid_, srs());
 }
 
