@@ -4,6 +4,7 @@
 #include "winc/text.h"
 
 #include <cstring>
+#include <optional>
 
 namespace {
 
@@ -57,73 +58,119 @@ code_point next_utf16(const char16_t* s, size_t n)
     return {0, 1, false};
 }
 
-void append_utf8(std::string& out, char32_t c)
+// Each conversion walks its input twice: once to count the units of the
+// result, once to write them into room made for them in one piece. Text that
+// grew by appending would leave its earlier, shorter copies in freed memory,
+// and some of these texts are passwords.
+
+size_t utf8_units(char32_t c) { return c < 0x80 ? 1 : c < 0x800 ? 2 : c < 0x10000 ? 3 : 4; }
+size_t utf16_units(char32_t c) { return c < 0x10000 ? 1 : 2; }
+
+char* put_utf8(char* out, char32_t c)
 {
     if (c < 0x80) {
-        out += char(c);
+        *out++ = char(c);
     } else if (c < 0x800) {
-        out += char(0xC0 | (c >> 6));
-        out += char(0x80 | (c & 0x3F));
+        *out++ = char(0xC0 | (c >> 6));
+        *out++ = char(0x80 | (c & 0x3F));
     } else if (c < 0x10000) {
-        out += char(0xE0 | (c >> 12));
-        out += char(0x80 | ((c >> 6) & 0x3F));
-        out += char(0x80 | (c & 0x3F));
+        *out++ = char(0xE0 | (c >> 12));
+        *out++ = char(0x80 | ((c >> 6) & 0x3F));
+        *out++ = char(0x80 | (c & 0x3F));
     } else {
-        out += char(0xF0 | (c >> 18));
-        out += char(0x80 | ((c >> 12) & 0x3F));
-        out += char(0x80 | ((c >> 6) & 0x3F));
-        out += char(0x80 | (c & 0x3F));
+        *out++ = char(0xF0 | (c >> 18));
+        *out++ = char(0x80 | ((c >> 12) & 0x3F));
+        *out++ = char(0x80 | ((c >> 6) & 0x3F));
+        *out++ = char(0x80 | (c & 0x3F));
     }
+    return out;
 }
 
-void append_utf16(std::u16string& out, char32_t c)
+char16_t* put_utf16(char16_t* out, char32_t c)
 {
     if (c < 0x10000) {
-        out += char16_t(c);
+        *out++ = char16_t(c);
     } else {
         c -= 0x10000;
-        out += char16_t(0xD800 + (c >> 10));
-        out += char16_t(0xDC00 + (c & 0x3FF));
+        *out++ = char16_t(0xD800 + (c >> 10));
+        *out++ = char16_t(0xDC00 + (c & 0x3FF));
     }
+    return out;
 }
 
 constexpr char32_t replacement = 0xFFFD;
 
-// Returns false at the first invalid sequence when strict; otherwise replaces it.
-bool to_utf16(std::string_view in, bool strict, std::u16string& out, bool* replaced = nullptr)
+// The units UTF-8 text takes in UTF-16; nothing when strict and the text is
+// not valid. Invalid sequences count as a replacement each.
+std::optional<size_t> utf16_size(std::string_view in, bool strict, bool* replaced = nullptr)
 {
     auto* s = reinterpret_cast<const unsigned char*>(in.data());
+    size_t units = 0;
     for (size_t i = 0; i < in.size();) {
+        if (s[i] < 0x80) {
+            ++units;
+            ++i;
+            continue;
+        }
         code_point cp = next_utf8(s + i, in.size() - i);
         if (!cp.valid) {
-            if (strict) return false;
+            if (strict) return std::nullopt;
             if (replaced) *replaced = true;
             cp.value = replacement;
         }
-        append_utf16(out, cp.value);
+        units += utf16_units(cp.value);
         i += cp.length;
     }
-    return true;
+    return units;
 }
 
-bool to_utf8(std::u16string_view in, bool strict, std::string& out, const std::string& substitute = {},
-             bool* replaced = nullptr)
+// Writes the text utf16_size counted into out, which has room for it.
+void write_utf16(std::string_view in, char16_t* out)
 {
+    auto* s = reinterpret_cast<const unsigned char*>(in.data());
     for (size_t i = 0; i < in.size();) {
-        code_point cp = next_utf16(in.data() + i, in.size() - i);
-        i += cp.length;
-        if (cp.valid) {
-            append_utf8(out, cp.value);
+        if (s[i] < 0x80) {
+            *out++ = s[i++];
             continue;
         }
-        if (strict) return false;
-        if (replaced) *replaced = true;
-        if (substitute.empty())
-            append_utf8(out, replacement);
-        else
-            out += substitute;
+        const code_point cp = next_utf8(s + i, in.size() - i);
+        out = put_utf16(out, cp.valid ? cp.value : replacement);
+        i += cp.length;
     }
-    return true;
+}
+
+// The bytes UTF-16 text takes in UTF-8, an invalid unit counting as the
+// substitute (U+FFFD when there is none).
+std::optional<size_t> utf8_size(std::u16string_view in, bool strict, std::string_view substitute = {},
+                                bool* replaced = nullptr)
+{
+    size_t bytes = 0;
+    for (size_t i = 0; i < in.size();) {
+        const code_point cp = next_utf16(in.data() + i, in.size() - i);
+        i += cp.length;
+        if (cp.valid) {
+            bytes += utf8_units(cp.value);
+            continue;
+        }
+        if (strict) return std::nullopt;
+        if (replaced) *replaced = true;
+        bytes += substitute.empty() ? utf8_units(replacement) : substitute.size();
+    }
+    return bytes;
+}
+
+void write_utf8(std::u16string_view in, char* out, std::string_view substitute = {})
+{
+    for (size_t i = 0; i < in.size();) {
+        const code_point cp = next_utf16(in.data() + i, in.size() - i);
+        i += cp.length;
+        if (cp.valid || substitute.empty()) {
+            out = put_utf8(out, cp.valid ? cp.value : replacement);
+        } else {
+            std::memcpy(out, substitute.data(), substitute.size());
+            out += substitute.size();
+        }
+    }
 }
 
 bool known_code_page(UINT code_page)
@@ -137,16 +184,14 @@ int fail(DWORD error)
     return 0;
 }
 
-// The shared tail of both conversions: size query, room check, copy.
-template <class Text, class Char>
-int deliver(const Text& converted, Char* target, int target_size)
+// The size query and the room check of both conversions: the size to write,
+// or 0 with the reason set.
+int checked_size(std::optional<size_t> needed, int target_size)
 {
-    if (converted.size() > size_t(INT32_MAX)) return fail(ERROR_INVALID_PARAMETER);
-    int needed = int(converted.size());
-    if (target_size == 0) return needed;
-    if (needed > target_size) return fail(ERROR_INSUFFICIENT_BUFFER);
-    std::memcpy(target, converted.data(), converted.size() * sizeof(Char));
-    return needed;
+    if (!needed) return fail(ERROR_NO_UNICODE_TRANSLATION);
+    if (*needed > size_t(INT32_MAX)) return fail(ERROR_INVALID_PARAMETER);
+    if (target_size != 0 && *needed > size_t(target_size)) return fail(ERROR_INSUFFICIENT_BUFFER);
+    return int(*needed);
 }
 
 } // namespace
@@ -155,19 +200,23 @@ namespace winc {
 
 std::string utf16_to_utf8(std::u16string_view text, bool* ok)
 {
+    const std::optional<size_t> bytes = utf8_size(text, true);
+    if (ok) *ok = bytes.has_value();
     std::string out;
-    bool valid = to_utf8(text, true, out);
-    if (!valid) out.clear();
-    if (ok) *ok = valid;
+    if (!bytes) return out;
+    out.resize(*bytes);
+    write_utf8(text, out.data());
     return out;
 }
 
 std::u16string utf8_to_utf16(std::string_view text, bool* ok)
 {
+    const std::optional<size_t> units = utf16_size(text, true);
+    if (ok) *ok = units.has_value();
     std::u16string out;
-    bool valid = to_utf16(text, true, out);
-    if (!valid) out.clear();
-    if (ok) *ok = valid;
+    if (!units) return out;
+    out.resize(*units);
+    write_utf16(text, out.data());
     return out;
 }
 
@@ -179,11 +228,10 @@ extern "C" int MultiByteToWideChar(UINT code_page, DWORD flags, LPCSTR source, i
     if (!known_code_page(code_page) || !source || source_bytes == 0 || source_bytes < -1 || target_chars < 0 ||
         (target_chars > 0 && !target))
         return fail(ERROR_INVALID_PARAMETER);
-    size_t length = source_bytes == -1 ? std::strlen(source) + 1 : size_t(source_bytes);
-    std::u16string converted;
-    if (!to_utf16(std::string_view(source, length), (flags & MB_ERR_INVALID_CHARS) != 0, converted))
-        return fail(ERROR_NO_UNICODE_TRANSLATION);
-    return deliver(converted, target, target_chars);
+    const std::string_view text(source, source_bytes == -1 ? std::strlen(source) + 1 : size_t(source_bytes));
+    const int units = checked_size(utf16_size(text, (flags & MB_ERR_INVALID_CHARS) != 0), target_chars);
+    if (units > 0 && target_chars > 0) write_utf16(text, target);
+    return units;
 }
 
 extern "C" int WideCharToMultiByte(UINT code_page, DWORD flags, LPCWSTR source, int source_chars, LPSTR target,
@@ -194,16 +242,15 @@ extern "C" int WideCharToMultiByte(UINT code_page, DWORD flags, LPCWSTR source, 
         return fail(ERROR_INVALID_PARAMETER);
     // As documented for UTF-8: there is no default character to substitute.
     if (code_page == CP_UTF8 && (default_char || used_default_char)) return fail(ERROR_INVALID_PARAMETER);
-    size_t length = source_chars == -1 ? std::char_traits<char16_t>::length(source) + 1 : size_t(source_chars);
-    std::string substitute = default_char && *default_char ? std::string(1, *default_char) : std::string();
+    const std::u16string_view text(
+        source, source_chars == -1 ? std::char_traits<char16_t>::length(source) + 1 : size_t(source_chars));
+    const std::string_view substitute = default_char && *default_char ? std::string_view(default_char, 1) : "";
     bool replaced = false;
-    std::string converted;
-    if (!to_utf8(std::u16string_view(source, length), (flags & WC_ERR_INVALID_CHARS) != 0, converted, substitute,
-                 &replaced))
-        return fail(ERROR_NO_UNICODE_TRANSLATION);
-    int result = deliver(converted, target, target_bytes);
-    if (result && used_default_char) *used_default_char = replaced ? TRUE : FALSE;
-    return result;
+    const int bytes =
+        checked_size(utf8_size(text, (flags & WC_ERR_INVALID_CHARS) != 0, substitute, &replaced), target_bytes);
+    if (bytes > 0 && target_bytes > 0) write_utf8(text, target, substitute);
+    if (bytes && used_default_char) *used_default_char = replaced ? TRUE : FALSE;
+    return bytes;
 }
 
 extern "C" int lstrlenW(LPCWSTR text)

@@ -25,6 +25,15 @@ SEXP report_error(const char* text, SEXP value)
     return value;
 }
 
+void forget_earlier_library_error() noexcept
+{
+    try {
+        if (host) host->last_error();
+    } catch (...) {
+        // No memory to copy the text out: it stays, as before.
+    }
+}
+
 SEXP report_library_error(const char* fallback)
 {
     const std::string text = host ? wide_to_utf8(host->last_error()) : std::string();

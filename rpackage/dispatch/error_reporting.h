@@ -20,6 +20,11 @@ SEXP report_error(const char* text, SEXP value);
 // none.
 SEXP report_library_error(const char* fallback);
 
+// Empties the host-access library's error channel of this thread before a
+// routine runs: a text an earlier call left unread is never this call's
+// reason.
+void forget_earlier_library_error() noexcept;
+
 // Adds text to the pending error, one newline after what was there.
 void append_pending_error(std::string_view text);
 

@@ -193,18 +193,43 @@ TEST_F(portal_test, accounts_are_written_into_the_file_and_nothing_else_changes)
     const struct {
         std::string url, user, password, file;
         HRESULT hr;
+        std::string text;
     } refused[] = {
-        {"https://ONE.example/portal", "cy", "pw", "", E_INVALIDARG},
-        {first_portal, "", "pw", "", E_INVALIDARG},
-        {first_portal, "cy", "", "", E_INVALIDARG},
-        {first_portal, "cy", "pw", path("missing.json"), E_FAIL},
+        {"https://ONE.example/portal", "cy", "pw", "", E_INVALIDARG, ""},
+        {first_portal, "", "pw", "", E_INVALIDARG, ""},
+        {first_portal, "cy", "", "", E_INVALIDARG, ""},
+        {first_portal, "cy", "pw", path("missing.json"), E_FAIL, ""},
+        // R's texts hold no NUL: a password with one could never sign in.
+        {first_portal, "cy", std::string("p\0w", 3), "", E_INVALIDARG,
+         "the password holds a NUL character, which no sign-in can give"},
+        {first_portal, "cy", std::string("\0", 1), "", E_INVALIDARG,
+         "the password holds a NUL character, which no sign-in can give"},
     };
     for (const auto& c : refused) {
         EXPECT_EQ(add_account(c.url, c.user, c.password, c.file), c.hr) << c.url << " " << c.user;
-        EXPECT_NE(error_text(), "<none>");
+        if (c.text.empty()) EXPECT_NE(error_text(), "<none>");
+        else EXPECT_EQ(error_text(), c.text);
     }
     EXPECT_EQ(read_config(), written);
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder_), {}), 1) << "no temporary file left";
+}
+
+TEST_F(portal_test, an_account_whose_hash_costs_more_than_the_limits_is_refused_by_name_unchecked)
+{
+    // Checked, the first would take 256 MiB and the second hold the sign-in
+    // for minutes; neither is a hash of any password.
+    write_config(R"({"portals": [{"url": "https://one.example/portal", "accounts": [
+      {"user": "greedy", "password_hash": "$argon2id$v=19$m=262144,t=2,p=1$c2FsdHNhbHRzYWx0$aGFzaGhhc2hoYXNoaGFzaA"},
+      {"user": "slow", "password_hash": "$argon2id$v=19$m=65536,t=2000000,p=1$c2FsdHNhbHRzYWx0$aGFzaGhhc2hoYXNoaGFzaA"}]}]})");
+    for (const std::string user : {"greedy", "slow"}) {
+        const auto result = sign_in(first_portal, user, "any password");
+        EXPECT_EQ(result.hr, E_FAIL) << user;
+        EXPECT_EQ(result.message, "the password hash of the account " + user + " at " + first_portal +
+                                      " costs more to check than the host allows (m at most 131072 KiB, t at most "
+                                      "4, p at most 4): store its password again");
+        EXPECT_TRUE(result.token.empty());
+    }
+    EXPECT_FALSE(signed_in(first_portal));
 }
 
 TEST_F(portal_test, a_configuration_that_does_not_read_makes_no_sign_on_object)

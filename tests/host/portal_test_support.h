@@ -27,7 +27,12 @@ inline const std::string three_portals = R"({
   ]
 })";
 
-inline CComBSTR bstr(const std::string& utf8_text) { return CComBSTR(winc::utf8_to_utf16(utf8_text).c_str()); }
+// By length, so that a NUL inside the text stays.
+inline CComBSTR bstr(const std::string& utf8_text)
+{
+    const std::u16string text = winc::utf8_to_utf16(utf8_text);
+    return text.empty() ? CComBSTR(u"") : CComBSTR(int(text.size()), text.data());
+}
 
 class portal_test : public dataset_test {
 protected:

@@ -1,6 +1,7 @@
 # Rasters over a mosaic dataset of the stand-in host: the mosaic rule set
-# from R changes what a window reads, a save writes the mosaicked cells, and
-# a member gone from disk makes the read fail with the host's reason.
+# from R changes what a window reads, a save writes the mosaicked cells, a
+# member gone from disk makes the read fail with the host's reason, and the
+# planes hold the bands asked for, each cell the member cell at its place.
 library(tinytest)
 library(tesslink)
 if (!nzchar(Sys.getenv("WINC_REGISTRY_DIR"))) exit_file("no stand-in host registry")
@@ -87,5 +88,70 @@ broken <- mosaic_of(broken_set)
 expect_equal(cells(broken, c(0L, 0L, 2L, 2L)), c(rep(info$nodata, 3), 30))
 stopifnot(file.remove(file.path(broken_set, "tiles", "tile2.tif")))
 expect_error(cells(broken, seam), "Raster Function is not Valid", fixed = TRUE)
+
+# Members whose every cell differs, two bands each: cells_b lies a quarter
+# cell off cells_a's grid. The mosaic's cells are 10 m, its planes hold the
+# bands asked for in the asked order, and each cell is the cell of the first
+# member under its centre that is not NoData, as the members read alone.
+cell_set <- file.path(data, "cells")
+stopifnot(system2(fixtures, c("mosaic-cells", shQuote(cell_set))) == 0)
+raster_over <- function(path, bands) {
+  dataset <- new("dataset")
+  .Call("dataset.create", dataset)
+  .Call("dataset.open", dataset, path)
+  r <- new("raster")
+  .Call("raster.create", r, dataset, list(bands = bands))
+  r
+}
+planes <- function(r, count) {
+  info <- .Call("raster.rasterinfo", r)
+  .Call("raster.fill_pixelblock", r, numeric(info$nrow * info$ncol * count), c(0L, 0L, info$nrow, info$ncol),
+        seq_len(count))
+}
+members <- file.path(cell_set, "members", c("cells_a.tif", "cells_b.tif"))
+member_planes <- function(info, bands, order) {
+  column <- rep(seq_len(info$ncol) - 0.5, times = info$nrow)
+  row <- rep(seq_len(info$nrow) - 0.5, each = info$ncol)
+  x <- info$extent[["xmin"]] + column * info$cellsize[1]
+  y <- info$extent[["ymax"]] - row * info$cellsize[2]
+  unlist(lapply(bands, function(band) {
+    out <- rep(NA_real_, length(x))
+    for (path in order) {
+      member <- raster_over(path, band)
+      m <- .Call("raster.rasterinfo", member)
+      cells <- planes(member, 1L)
+      mc <- floor((x - m$extent[["xmin"]]) / m$cellsize[1])
+      mr <- floor((m$extent[["ymax"]] - y) / m$cellsize[2])
+      inside <- mc >= 0 & mc < m$ncol & mr >= 0 & mr < m$nrow
+      value <- rep(NA_real_, length(x))
+      value[inside] <- cells[mr[inside] * m$ncol + mc[inside] + 1]
+      value[value %in% m$nodata] <- NA
+      take <- is.na(out) & !is.na(value)
+      out[take] <- value[take]
+    }
+    out[is.na(out)] <- info$nodata
+    out
+  }))
+}
+shifted <- file.path(cell_set, "cells.gdb", "shifted")
+for (bands in list(c(2L, 1L), 2L, c(1L, 1L, 2L))) {
+  what <- paste("bands", paste(bands, collapse = " "))
+  r <- raster_over(shifted, bands)
+  info <- .Call("raster.rasterinfo", r)
+  expect_equal(info$cellsize, c(10, 10), info = what)
+  expect_identical(planes(r, length(bands)), member_planes(info, bands, members), info = what)
+}
+# The rule changed from R, and the save of the asked bands.
+r <- raster_over(shifted, c(2L, 1L))
+info <- .Call("raster.rasterinfo", r)
+expect_true(.Call("raster.update", r, list(mosaic = list(Ascending = FALSE))))
+descending <- member_planes(info, c(2L, 1L), rev(members))
+expect_identical(planes(r, 2L), descending)
+expect_false(identical(descending, member_planes(info, c(2L, 1L), members)))
+copy <- file.path(data, "shifted.tif")
+expect_true(.Call("raster.save_as", r, copy, FALSE))
+back <- raster_over(copy, 1:2)
+expect_identical(planes(back, 2L), descending)
+expect_equal(.Call("raster.rasterinfo", back)$extent, info$extent)
 
 unlink(data, recursive = TRUE)

@@ -83,6 +83,34 @@ tokens <- c(tokens, status$token)
 expect_identical(portal(one, "", "")$url, one)
 expect_false(tokens[1] == tokens[2])
 
+# ---- a sign-in overwrites every copy of the password it frees: another R,
+# with the free scanner in front of the C library's free(), signs in with the
+# scan armed around the call alone
+scanner <- file.path(dirname(Sys.getenv("WINC_REGISTRY_DIR")), "lib", "libtess_free_scanner.so")
+if (file.exists(scanner)) {
+  child <- tempfile("scanned", fileext = ".R")
+  writeLines(c(
+    "library(tesslink)",
+    sprintf("dyn.load('%s')", scanner),
+    "args <- commandArgs(trailingOnly = TRUE)",
+    "password <- readLines(Sys.getenv('TESS_FREE_SCAN_SECRET_FILE'), encoding = 'UTF-8')",
+    "invisible(.Call('tess_portal', NULL, NULL, NULL, NULL))",
+    "invisible(.C('tess_free_scan_arm'))",
+    "status <- .Call('tess_portal', args[1], args[2], password, NULL)",
+    "found <- .C('tess_free_scan_disarm', found = integer(1))$found",
+    "cat(status$user, found, '\\n')"), child)
+  scanned <- c(carol = "Zq8#Lw3!Rt6$Yp1%Nv4&Kc7*Hb2@", dave = "\u00dcn\u00efc\u00f6d\u00e9-p\u00e4ssw\u00f6rd-\u20ac-\U0001f511-42")
+  for (user in names(scanned)) {
+    secret_file <- tempfile("secret")
+    writeLines(enc2utf8(scanned[[user]]), secret_file, useBytes = TRUE)
+    add_account(one, user, scanned[[user]])
+    out <- system2("Rscript", c(child, one, user), stdout = TRUE,
+                   env = c(paste0("LD_PRELOAD=", scanner), paste0("TESS_FREE_SCAN_SECRET_FILE=", secret_file)))
+    expect_identical(trimws(out), paste(user, 0), info = paste("freed copies of the password of", user))
+    unlink(secret_file)
+  }
+}
+
 # ---- no password or token in any message or in the debug output
 for (secret in c(passwords, tokens)) {
   expect_false(any(grepl(secret, messages, fixed = TRUE)))

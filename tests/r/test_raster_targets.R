@@ -125,4 +125,16 @@ expected <- as.integer(ifelse(is.na(dem_values), -9999, dem_values))
 expect_identical(cells(raster_of(opened(file.path(data, "dem.img")), bands = 1L), integer(20)), expected)
 expect_identical(.Call("raster.sr", raster_of(opened(file.path(data, "dem.img")), bands = 1L))$WKID, 3035L)
 
+# ---- a delete takes every file of the raster, and only those (MRF keeps its
+# index and tiles beside the header, which GDAL alone leaves behind)
+mrf_folder <- file.path(data, "mrf")
+dir.create(mrf_folder)
+stopifnot(system2("gdal_create", c("-q", "-of", "MRF", "-outsize", "4", "4", "-bands", "1",
+                                   shQuote(file.path(mrf_folder, "a.mrf")))) == 0)
+stopifnot(system2("gdal_create", c("-q", "-of", "GTiff", "-outsize", "4", "4", "-bands", "1",
+                                   shQuote(file.path(mrf_folder, "a.tif")))) == 0)
+expect_true(length(list.files(mrf_folder)) > 2)
+expect_true(.Call("tess_delete", file.path(mrf_folder, "a.mrf")))
+expect_identical(list.files(mrf_folder), "a.tif")
+
 unlink(data, recursive = TRUE)

@@ -1,6 +1,8 @@
 #include "winc/last_error.h"
 #include "winc/text.h"
 
+#include "heap_allocations.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -191,6 +193,32 @@ TEST(CodePages, LenientConversionsReplaceInvalidSequences)
     EXPECT_TRUE(used);
     EXPECT_EQ(WideCharToMultiByte(CP_ACP, 0, u"ab", 2, narrow, 8, "?", &used), 2);
     EXPECT_FALSE(used);
+}
+
+// A text that grew as it was converted would leave its shorter copies in
+// freed memory, and some texts are passwords: each result is made in one piece.
+TEST(Utf, ConversionsAllocateTheirResultOnceAndTheCodePageApiNothing)
+{
+    const std::string utf8 = "a password of many characters: \xC3\xBC\xE2\x82\xAC\xF0\x9F\x94\x91 " + std::string(200, 'x');
+    const std::u16string utf16 = winc::utf8_to_utf16(utf8);
+    ASSERT_EQ(utf16.size(), utf8.size() - 5);
+    EXPECT_EQ(heap_allocations_of([&] { EXPECT_EQ(winc::utf8_to_utf16(utf8), utf16); }), 1);
+    EXPECT_EQ(heap_allocations_of([&] { EXPECT_EQ(winc::utf16_to_utf8(utf16), utf8); }), 1);
+    const std::string refused = std::string(100, 'x') + "\xFF";
+    EXPECT_EQ(heap_allocations_of([&] { EXPECT_TRUE(winc::utf8_to_utf16(refused).empty()); }), 0);
+    std::u16string wide(utf16.size(), u'\0');
+    std::string narrow(utf8.size(), '\0');
+    EXPECT_EQ(heap_allocations_of([&] {
+                  EXPECT_EQ(MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8.data(), int(utf8.size()),
+                                                wide.data(), int(wide.size())),
+                            int(wide.size()));
+                  EXPECT_EQ(WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, utf16.data(), int(utf16.size()),
+                                                narrow.data(), int(narrow.size()), nullptr, nullptr),
+                            int(narrow.size()));
+              }),
+              0);
+    EXPECT_EQ(wide, utf16);
+    EXPECT_EQ(narrow, utf8);
 }
 
 TEST(TextApi, LstrlenW)

@@ -296,6 +296,7 @@ TEST(MessageBox, HandlerAnswersInPlaceOfTheUser)
     EXPECT_EQ(seen.type, MB_YESNOCANCEL);
     EXPECT_EQ(MessageBoxW(nullptr, u"x", nullptr, MB_OK), IDYES);
     EXPECT_EQ(seen.caption, u"(none)");
+    winc_set_message_box_handler(nullptr, nullptr); // `seen` ends here
 }
 
 TEST(MessageBox, DefaultWritesCaptionAndTextAndTakesTheCautiousAnswer)

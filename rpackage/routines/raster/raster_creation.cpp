@@ -2,6 +2,7 @@
 // sources.
 #include "routines/raster/raster_creation.h"
 
+#include "dispatch/call_dispatcher.h"
 #include "dispatch/error_reporting.h"
 #include "entry/library_state.h"
 #include "entry/routines.h"
@@ -158,7 +159,11 @@ SEXP routines::raster_create(SEXP object, SEXP source, SEXP arguments)
     SEXP handle = protect.protect(attach_raster_wrapper(object, &wrapper));
     if (!wrapper) return R_NilValue;
     if (wrapper->create(from, arguments)) return handle;
-    const std::string text = host ? wide_to_utf8(host->last_error()) : std::string();
+    // The library's text follows the routine's own; alone it is never empty:
+    // a creation refused without a word still says what failed.
+    std::string text = host ? wide_to_utf8(host->last_error()) : std::string();
+    const bool reported = in_process && !call_dispatcher::instance().pending_error.empty();
+    if (text.empty() && !reported) text = "the raster cannot be created";
     return report_error(text.c_str(), R_NilValue);
 }
 

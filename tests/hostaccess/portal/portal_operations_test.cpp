@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -27,6 +29,21 @@ std::string narrow(const std::u16string& text) { return winc::utf16_to_utf8(text
 
 class portal_operations : public installation_test {
 protected:
+    // The host binding lasts for the process: a test that binds to a core of
+    // its own runs in a child process, whose failures end it.
+    template <class Body>
+    static void in_own_process(Body body)
+    {
+        ::testing::FLAGS_gtest_death_test_style = "threadsafe";
+        EXPECT_EXIT(
+            {
+                body();
+                std::fflush(nullptr);
+                std::_Exit(::testing::Test::HasFailure() ? 1 : 0);
+            },
+            ::testing::ExitedWithCode(0), "");
+    }
+
     void bind_to(const std::string& core)
     {
         const auto folder = make_installation("nuvex", core);
@@ -74,34 +91,36 @@ class portal_status_by_version : public portal_operations, public ::testing::Wit
 
 TEST_P(portal_status_by_version, lists_the_active_portal_then_the_others_signed_in_and_offline)
 {
-    bind_to(GetParam().core);
-    fake_sign_on& host_side = sign_on();
-    host_side.active = active_url;
-    // The active URL in other letters is another portal, listed again.
-    const std::u16string shouted = u"https://ONE.example/portal";
-    host_side.known = {offline_url, active_url, other_url, shouted};
-    host_side.signed_in = {active_url, other_url, shouted};
-    host_side.versions[active_url] = u"11.3";
-    host_side.tokens[active_url] = u"tok";
-    host_side.organizations[active_url] = u"One";
-    // No stored credentials: the host's own user counts.
-    host_side.host_user = u"ada";
+    in_own_process([&] {
+        bind_to(GetParam().core);
+        fake_sign_on& host_side = sign_on();
+        host_side.active = active_url;
+        // The active URL in other letters is another portal, listed again.
+        const std::u16string shouted = u"https://ONE.example/portal";
+        host_side.known = {offline_url, active_url, other_url, shouted};
+        host_side.signed_in = {active_url, other_url, shouted};
+        host_side.versions[active_url] = u"11.3";
+        host_side.tokens[active_url] = u"tok";
+        host_side.organizations[active_url] = u"One";
+        // No stored credentials: the host's own user counts.
+        host_side.host_user = u"ada";
 
-    EXPECT_EQ(status(), (list_entries{{"url", "text " + narrow(active_url)},
-                                      {"version", "text 11.3"},
-                                      {"token", "text tok"},
-                                      {"user", "text ada"},
-                                      {"session", std::string("text ") + GetParam().session_text},
-                                      {"organization", "text One"},
-                                      {"portals", "texts [" + narrow(other_url) + "," + narrow(shouted) + "]"},
-                                      {"offlines", "texts [" + narrow(offline_url) + "]"}}));
-    EXPECT_EQ(host_side.calls, (std::vector<std::string>{GetParam().session_call}));
+        EXPECT_EQ(status(), (list_entries{{"url", "text " + narrow(active_url)},
+                                          {"version", "text 11.3"},
+                                          {"token", "text tok"},
+                                          {"user", "text ada"},
+                                          {"session", std::string("text ") + GetParam().session_text},
+                                          {"organization", "text One"},
+                                          {"portals", "texts [" + narrow(other_url) + "," + narrow(shouted) + "]"},
+                                          {"offlines", "texts [" + narrow(offline_url) + "]"}}));
+        EXPECT_EQ(host_side.calls, (std::vector<std::string>{GetParam().session_call}));
 
-    // The stored credentials' user comes first, and only with a token.
-    host_side.credentials[active_url] = u"bob";
-    EXPECT_EQ(status()[3], (std::pair<std::string, std::string>{"user", "text bob"}));
-    host_side.tokens.clear();
-    EXPECT_EQ(status()[2], (std::pair<std::string, std::string>{"user", "text ada"}));
+        // The stored credentials' user comes first, and only with a token.
+        host_side.credentials[active_url] = u"bob";
+        EXPECT_EQ(status()[3], (std::pair<std::string, std::string>{"user", "text bob"}));
+        host_side.tokens.clear();
+        EXPECT_EQ(status()[2], (std::pair<std::string, std::string>{"user", "text ada"}));
+    });
 }
 
 INSTANTIATE_TEST_SUITE_P(hosts, portal_status_by_version,
@@ -187,15 +206,17 @@ TEST_F(portal_operations, sign_in_paths_ask_the_host_in_order_and_report_its_wor
 
 TEST_F(portal_operations, a_host_without_a_version_is_not_asked)
 {
-    bind_to(FAKE_CORE_UNVERSIONED);
-    sign_on().signed_in = {other_url};
-    wide_string token;
-    EXPECT_FALSE(host->portal_sign_in(other_url, u"", u"", &token));
-    VARIANT none = host->portal_status();
-    EXPECT_EQ(none.vt, VT_NULL);
-    EXPECT_EQ(factory->created, 0);
-    CComPtr<IErrorInfo> info;
-    EXPECT_EQ(GetErrorInfo(0, &info), S_FALSE) << "no error object";
+    in_own_process([&] {
+        bind_to(FAKE_CORE_UNVERSIONED);
+        sign_on().signed_in = {other_url};
+        wide_string token;
+        EXPECT_FALSE(host->portal_sign_in(other_url, u"", u"", &token));
+        VARIANT none = host->portal_status();
+        EXPECT_EQ(none.vt, VT_NULL);
+        EXPECT_EQ(factory->created, 0);
+        CComPtr<IErrorInfo> info;
+        EXPECT_EQ(GetErrorInfo(0, &info), S_FALSE) << "no error object";
+    });
 }
 
 TEST(portal_version_number, counts_the_third_word_unchanged_in_unsigned_arithmetic)

@@ -17,7 +17,7 @@ namespace {
 
 using ::testing::HasSubstr;
 
-const double real_na = std::numeric_limits<double>::quiet_NaN();
+const double missing_cell = std::numeric_limits<double>::quiet_NaN();
 
 raster_ptr new_two_by_two(const std::filesystem::path& path, int32_t bands, int32_t type)
 {
@@ -126,7 +126,7 @@ TEST_F(raster_folder, nodata_given_after_creation_reaches_an_mrf_and_is_refused_
         ASSERT_TRUE(raster) << host_error_text();
         ASSERT_TRUE(raster->update("nodata", nodata)) << host_error_text();
         ASSERT_TRUE(raster->select_block(0, 0, 2, 2));
-        const double cells[] = {1, 2.5, real_na, -3};
+        const double cells[] = {1, 2.5, missing_cell, -3};
         ASSERT_TRUE(raster->write_block(cells, 8, 2, 2, 0, 0));
         dataset_ptr committed(raster->commit("build-stats"));
         ASSERT_TRUE(committed);

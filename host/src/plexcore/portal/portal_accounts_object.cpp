@@ -23,6 +23,9 @@ public:
             if (view_of(user).empty() || secret.empty())
                 return report_failure(E_INVALIDARG, u"an account needs a user and a password");
             if (!secret.valid()) return report_failure(E_INVALIDARG, u"the password is not a valid text");
+            // Stored, it could never be used: no text of R holds a NUL.
+            if (secret.holds_nul())
+                return report_failure(E_INVALIDARG, u"the password holds a NUL character, which no sign-in can give");
             const auto path = view_of(file).empty() ? std::optional(portal_file_path()) : utf8_of(file);
             if (!path) return report_failure(E_INVALIDARG, u"the file name is not a valid text");
             const hash_cost chosen =

@@ -3,6 +3,7 @@
 #include "datasets/text_out.h"
 #include "host_error.h"
 #include "install_folder.h"
+#include "portal/account_file_lock.h"
 #include "spatial_reference/quiet_gdal_errors.h"
 
 #include "winc/text.h"
@@ -62,6 +63,8 @@ std::optional<std::string> utf8(std::u16string_view text)
 
 // The whole text into a new file beside path, with path's permissions, then
 // renamed over it: a reader sees the old file or the new one, never a part.
+// The new file is made 0600 and takes the old one's mode before it holds
+// anything, so the hashes are never readable where the old file's were not.
 bool replace_file(const std::string& path, const std::string& text, std::string& failure)
 {
     struct stat old{};
@@ -175,9 +178,13 @@ HRESULT store_portal_account(const std::string& path, std::u16string_view url, s
     const auto url_text = utf8(url);
     const auto user_text = utf8(user);
     if (!url_text || !user_text) return report_failure(E_INVALIDARG, u"the URL and the user must be valid texts");
+    account_file_lock lock;
+    std::string failure;
+    if (!lock.acquire(path, failure)) return report_failure(E_FAIL, widen_lossy(path + ": " + failure));
+    const std::string& target = lock.target();
     CPLJSONDocument document;
-    auto loaded = load_root(path, document);
-    if (auto* failure = std::get_if<std::u16string>(&loaded)) return report_failure(E_FAIL, *failure);
+    auto loaded = load_root(target, document);
+    if (auto* unreadable = std::get_if<std::u16string>(&loaded)) return report_failure(E_FAIL, *unreadable);
     json& root = std::get<json>(loaded);
     const CPLJSONArray portals = root.GetArray("portals");
     for (int i = 0; i < portals.Size(); ++i) {
@@ -205,8 +212,7 @@ HRESULT store_portal_account(const std::string& path, std::u16string_view url, s
             account.Add("password_hash", hash);
             listed.Add(account);
         }
-        std::string failure;
-        if (!replace_file(path, without_slash_escapes(root.Format(json::PrettyFormat::Pretty)) + "\n", failure))
+        if (!replace_file(target, without_slash_escapes(root.Format(json::PrettyFormat::Pretty)) + "\n", failure))
             return report_failure(E_FAIL, widen_lossy(path + ": cannot be written: " + failure));
         return S_OK;
     }

@@ -41,9 +41,10 @@ std::string portal_file_path();
 std::variant<portal_configuration, std::u16string> read_portal_file(const std::string& path);
 
 // Sets user's hash at the portal url in the file, keeping everything else,
-// through a new file renamed over the old one with its permissions. The hash
-// is made only once the portal is found. Failures come back with a
-// description in the thread's error object.
+// through a new file renamed over the old one with its permissions, all
+// under the file's lock (account_file_lock.h); a link is written through to
+// the file it leads to. The hash is made only once the portal is found.
+// Failures come back with a description in the thread's error object.
 HRESULT store_portal_account(const std::string& path, std::u16string_view url, std::u16string_view user,
                              const std::function<std::string()>& password_hash);
 

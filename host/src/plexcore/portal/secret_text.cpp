@@ -3,6 +3,8 @@
 #include "winc/memory.h"
 #include "winc/platform.h"
 
+#include <algorithm>
+
 namespace host {
 namespace {
 
@@ -53,5 +55,7 @@ secret_text::secret_text(BSTR text)
 }
 
 secret_text::~secret_text() { SecureZeroMemory(bytes_.data(), bytes_.size()); }
+
+bool secret_text::holds_nul() const { return std::find(bytes_.begin(), bytes_.end(), '\0') != bytes_.end(); }
 
 } // namespace host

@@ -5,6 +5,7 @@
 #include "winc/types.h"
 
 #include <cstddef>
+#include <string_view>
 #include <vector>
 
 namespace host {
@@ -14,12 +15,15 @@ public:
     // The BSTR's text (null is the empty text); valid() is false when it is
     // not well-formed UTF-16.
     explicit secret_text(BSTR text);
+    // Text that is UTF-8 already.
+    explicit secret_text(std::string_view utf8) : bytes_(utf8.begin(), utf8.end()) {}
     ~secret_text();
     secret_text(const secret_text&) = delete;
     secret_text& operator=(const secret_text&) = delete;
 
     bool valid() const { return valid_; }
     bool empty() const { return bytes_.empty(); }
+    bool holds_nul() const;
     const char* data() const { return bytes_.data(); }
     std::size_t size() const { return bytes_.size(); }
 

@@ -4,6 +4,8 @@
 #include "com_object.h"
 #include "datasets/object_support.h"
 #include "datasets/text_out.h"
+#include "portal/credential_check.h"
+#include "portal/hash_limits.h"
 #include "portal/password_hash.h"
 #include "portal/portal_file.h"
 #include "portal/portal_state.h"
@@ -47,6 +49,14 @@ HRESULT put_token(const std::u16string& token, BSTR url, BSTR* token_out, BSTR* 
     if (referer) *referer = made_referer.Detach();
     if (expires) *expires = token_minutes;
     return S_OK;
+}
+
+// Names the account: it is the file that needs mending, not the password.
+std::u16string beyond_limits_text(const portal_account& account, const std::u16string& url)
+{
+    return u"the password hash of the account " + account.user + u" at " + url +
+           widen_lossy(" costs more to check than the host allows (" + hash_limits_text() +
+                       "): store its password again");
 }
 
 HRESULT put_text_if(const std::optional<std::u16string>& text, BSTR* out)
@@ -94,10 +104,13 @@ public:
             if (portal == nullptr) return refuse(E_INVALIDARG, u"unknown portal", message);
             const portal_account* account = portal->account(view_of(user));
             const secret_text secret(password);
-            // An account without a valid hash string matches no password.
-            if (account == nullptr || secret.empty() || !secret.valid() ||
-                !password_matches(account->password_hash, secret))
+            switch (check_credentials(account, secret, password_matches)) {
+            case credential_check::accepted: break;
+            case credential_check::refused:
                 return refuse(E_ACCESSDENIED, u"Invalid user name or password.", message);
+            case credential_check::beyond_hash_limits:
+                return refuse(E_FAIL, beyond_limits_text(*account, portal->url), message);
+            }
             portal_sign_in record{account->user, new_portal_token(), new_session_text()};
             const HRESULT hr = put_token(record.token, url, token, referer, expires);
             if (SUCCEEDED(hr)) state_->signed_in(portal->url, std::move(record));
@@ -162,7 +175,7 @@ private:
         return record->user;
     }
 
-    static HRESULT refuse(HRESULT hr, const char16_t* text, BSTR* message)
+    static HRESULT refuse(HRESULT hr, std::u16string_view text, BSTR* message)
     {
         if (message) put_text(text, message);
         return hr;

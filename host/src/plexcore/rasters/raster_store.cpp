@@ -8,7 +8,10 @@
 #include <gdal_priv.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <stdexcept>
+#include <string>
+#include <vector>
 
 namespace host {
 
@@ -184,15 +187,49 @@ void raster_store::publish()
     }
 }
 
+namespace {
+
+// MRF keeps its index and its tiles in files of its own, named after the
+// header with the compression's extension, which GDAL 3.6 neither lists nor
+// deletes.
+constexpr const char* mrf_side_extensions[] = {".idx", ".ppg", ".pjg", ".til", ".pzp", ".lrc", ".pzs", ".pjp",
+                                               ".ptf", ".pq3"};
+
+std::vector<std::string> own_files(GDALDataset& dataset, const std::filesystem::path& file)
+{
+    std::vector<std::string> files;
+    if (char** list = dataset.GetFileList()) {
+        for (char** f = list; *f; ++f) files.emplace_back(*f);
+        CSLDestroy(list);
+    }
+    files.push_back(file.string() + ".aux.xml");
+    const GDALDriver* driver = dataset.GetDriver();
+    if (driver != nullptr && EQUAL(driver->GetDescription(), "MRF")) {
+        std::filesystem::path side = file;
+        for (const char* extension : mrf_side_extensions) files.push_back(side.replace_extension(extension).string());
+    }
+    return files;
+}
+
+} // namespace
+
 void raster_store::remove()
 {
     const std::filesystem::path target = catalog_path();
     if (handle_) {
-        GDALDriverH driver = GDALGetDatasetDriver(GDALDataset::ToHandle(handle_->gdal()));
+        GDALDataset& dataset = *handle_->gdal();
+        GDALDriverH driver = GDALGetDatasetDriver(GDALDataset::ToHandle(&dataset));
+        // Some drivers (GDAL 3.6's MRF) answer a delete with success and
+        // delete nothing: the dataset's own list of files says what to take.
+        std::vector<std::string> files = own_files(dataset, file_);
         handle_->mark_removed();
         gdal_quiet quiet;
         if (GDALDeleteDataset(driver, file_.c_str()) != CE_None)
             throw std::runtime_error(quiet.message("cannot delete " + target.string()));
+        std::error_code ignored;
+        for (const std::string& f : files)
+            if (std::filesystem::is_regular_file(f, ignored)) std::filesystem::remove(f, ignored);
+        if (std::filesystem::exists(file_, ignored)) throw std::runtime_error("cannot delete " + target.string());
     }
     if (published_as_) {
         gdal_quiet quiet;

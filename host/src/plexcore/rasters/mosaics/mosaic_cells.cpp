@@ -203,11 +203,27 @@ void read_mosaic(mosaic_source& source, const mosaic_rule_settings& rule, const 
 
     const std::size_t cells = std::size_t(block.columns) * block.rows;
     std::vector<plane_sums> sums(block.planes->size(), plane_sums{std::vector<double>(cells), std::vector<int>(cells)});
-    const int bands = source.definition().bands;
+    for (std::size_t p = 0; p < sums.size(); ++p)
+        if ((*block.planes)[p].cells != nullptr && p >= target.bands.size())
+            throw std::runtime_error("the pixel block has more planes than the raster bands");
+    const auto full = [&] {
+        for (std::size_t p = 0; p < sums.size(); ++p)
+            if ((*block.planes)[p].cells != nullptr && std::ranges::find(sums[p].count, 0) != sums[p].count.end())
+                return false;
+        return true;
+    };
     for (const mosaic_item* item : order_members(items, rule, center, corner)) {
         const std::shared_ptr<raster_store> member = source.member(item->raster);
+        // Each plane reads the member's band of the plane's number; a member
+        // without that band gives the plane nothing.
         raster_view view;
-        for (int b = 1; b <= std::min(bands, member->band_count()); ++b) view.bands.push_back({member, b, nullptr});
+        std::vector<std::size_t> planes;
+        for (std::size_t p = 0; p < sums.size(); ++p) {
+            if ((*block.planes)[p].cells == nullptr || target.bands[p] > member->band_count()) continue;
+            view.bands.push_back({member, target.bands[p], nullptr});
+            planes.push_back(p);
+        }
+        if (planes.empty()) continue;
         view.grid = part;
         view.extent_put = true;
         view.reference = target.reference;
@@ -219,14 +235,11 @@ void read_mosaic(mosaic_source& source, const mosaic_rule_settings& rule, const 
         if (FAILED(hr)) throw std::runtime_error("cannot hold a member's cells");
         const block_cells member_cells = cells_of_block(read);
         read_view(view, 0, 0, member_cells);
-        bool complete = takes_first(rule.operator_code);
-        for (std::size_t p = 0; p < sums.size() && p < view.bands.size(); ++p) {
-            combine(sums[p], static_cast<const double*>((*member_cells.planes)[p].cells->pvData),
-                    band_nodata(view.bands[p]), rule.operator_code);
-            complete = complete && std::ranges::none_of(sums[p].count, [](int n) { return n == 0; });
-        }
+        for (std::size_t i = 0; i < planes.size(); ++i)
+            combine(sums[planes[i]], static_cast<const double*>((*member_cells.planes)[i].cells->pvData),
+                    band_nodata(view.bands[i]), rule.operator_code);
         // First takes nothing from the members after a block is full.
-        if (complete) break;
+        if (takes_first(rule.operator_code) && full()) break;
     }
     for (std::size_t p = 0; p < sums.size(); ++p)
         store_plane((*block.planes)[p], sums[p], rule.operator_code, target.nodata.value_or(0));

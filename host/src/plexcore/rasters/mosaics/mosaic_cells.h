@@ -17,10 +17,12 @@
 
 namespace host {
 
-// The raster a block is read for: its grid, reference and resampling, and
-// the NoData its empty cells get (0 without).
+// The raster a block is read for: its grid, the mosaic's band number each
+// plane holds (from 1), its reference and resampling, and the NoData its
+// empty cells get (0 without).
 struct mosaic_target {
     raster_grid grid;
+    std::vector<int> bands;
     CComPtr<stelmar::spatial_reference> reference;
     LONG resampling = 0;
     std::optional<double> nodata;

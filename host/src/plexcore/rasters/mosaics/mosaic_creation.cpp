@@ -25,7 +25,7 @@ namespace {
 struct member_facts {
     std::shared_ptr<raster_store> store;
     std::unique_ptr<OGRGeometry> footprint; // in the mosaic's reference
-    double cell_size = 0;
+    double cell_width = 0, cell_height = 0;
 };
 
 void make_gdb(const std::filesystem::path& gdb)
@@ -72,8 +72,9 @@ member_facts facts_of(const std::filesystem::path& path, const OGRSpatialReferen
     OGREnvelope envelope;
     polygon->getEnvelope(&envelope);
     // The cell size in the mosaic's units: the footprint's width over the
-    // member's columns.
-    facts.cell_size = (envelope.MaxX - envelope.MinX) / std::max(1, data.GetRasterXSize());
+    // member's columns, its height over the rows.
+    facts.cell_width = (envelope.MaxX - envelope.MinX) / std::max(1, data.GetRasterXSize());
+    facts.cell_height = (envelope.MaxY - envelope.MinY) / std::max(1, data.GetRasterYSize());
     auto multi = std::make_unique<OGRMultiPolygon>();
     multi->addGeometryDirectly(polygon.release());
     facts.footprint = std::move(multi);
@@ -195,8 +196,12 @@ void create_mosaic(const new_mosaic& spec)
     }
     definition.bands = bands;
     definition.pixel_type = pixel_type;
-    definition.cell_size = std::ranges::min_element(members, {}, &member_facts::cell_size)->cell_size;
-    if (!(definition.cell_size > 0)) throw std::invalid_argument("the mosaic's members have no cell size");
+    // The finest cells in each axis, so that no member's rows or columns
+    // fall between the mosaic's.
+    definition.cell_width = std::ranges::min_element(members, {}, &member_facts::cell_width)->cell_width;
+    definition.cell_height = std::ranges::min_element(members, {}, &member_facts::cell_height)->cell_height;
+    if (!(definition.cell_width > 0) || !(definition.cell_height > 0))
+        throw std::invalid_argument("the mosaic's members have no cell size");
     definition.nodata = spec.nodata ? spec.nodata : band_nodata({members.front().store, 1, nullptr});
     definition.rule = spec.rule;
     definition.function_description = "Mosaics the " + std::to_string(members.size()) +
@@ -210,7 +215,7 @@ void create_mosaic(const new_mosaic& spec)
     catalog_writer catalog(open_store(spec.gdb, store_kind::file_gdb), spec.name, srs);
     for (std::size_t i = 0; i < members.size(); ++i)
         catalog.add(spec.members[i].stem().string(), item_path_text(spec.gdb, spec.members[i]), int(i) + 1,
-                    members[i].cell_size, *members[i].footprint);
+                    members[i].cell_width, *members[i].footprint);
     write_mosaic_definition(file, definition);
     try {
         catalog.keep();

@@ -66,7 +66,7 @@ public:
     }
     HRESULT get_property_set(stelmar::property_set** properties) override { return empty_properties(properties); }
 
-    // geodataset: the footprints' union
+    // geodataset: the grid's extent, whole cells holding the footprints
     HRESULT get_spatial_reference(stelmar::spatial_reference** reference) override
     {
         if (reference == nullptr) return E_POINTER;
@@ -81,9 +81,7 @@ public:
             CComPtr<stelmar::spatial_reference> reference;
             const HRESULT hr = reference_for(source_->srs(), &reference);
             if (FAILED(hr)) return hr;
-            const OGREnvelope box = source_->footprints();
-            if (!box.IsInit()) return make_grid_envelope(source_->grid(), reference, extent);
-            return make_grid_envelope({0, 0, box.MinX, box.MinY, box.MaxX, box.MaxY}, reference, extent);
+            return make_grid_envelope(source_->grid(), reference, extent);
         });
     }
 

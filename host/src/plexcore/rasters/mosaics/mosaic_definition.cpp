@@ -77,7 +77,9 @@ mosaic_definition read_mosaic_definition(const std::filesystem::path& file)
     out.srs_wkt = root.GetString("srs");
     out.bands = root.GetInteger("band_count", 0);
     out.pixel_type = root.GetInteger("pixel_type", -1);
-    out.cell_size = root.GetDouble("cell_size", 0);
+    // "cell_size" is the width; definitions without a height have square cells.
+    out.cell_width = root.GetDouble("cell_size", 0);
+    out.cell_height = root.GetDouble("cell_size_y", out.cell_width);
     if (const CPLJSONObject nodata = root.GetObj("nodata"); nodata.IsValid() &&
                                                              nodata.GetType() != CPLJSONObject::Type::Null)
         out.nodata = nodata.ToDouble();
@@ -94,8 +96,8 @@ mosaic_definition read_mosaic_definition(const std::filesystem::path& file)
     // The counts and codes are used as they stand (a grid of that many
     // bands is laid out at open), so what no raster could have is refused.
     if (out.format_version != 1 || out.catalog.empty() || out.bands < 1 || out.bands > max_mosaic_bands ||
-        !is_pixel_type(out.pixel_type) ||
-        !(out.cell_size > 0) || !is_mosaic_method(out.rule.method) || !is_mosaic_operator(out.rule.operator_code))
+        !is_pixel_type(out.pixel_type) || !(out.cell_width > 0) || !(out.cell_height > 0) ||
+        !is_mosaic_method(out.rule.method) || !is_mosaic_operator(out.rule.operator_code))
         throw std::runtime_error("the mosaic definition " + file.string() + " is not one this host reads");
     return out;
 }
@@ -110,7 +112,8 @@ void write_mosaic_definition(const std::filesystem::path& file, const mosaic_def
     root.Add("srs", definition.srs_wkt);
     root.Add("band_count", definition.bands);
     root.Add("pixel_type", int(definition.pixel_type));
-    root.Add("cell_size", definition.cell_size);
+    root.Add("cell_size", definition.cell_width);
+    root.Add("cell_size_y", definition.cell_height);
     if (definition.nodata) root.Add("nodata", *definition.nodata);
     else root.AddNull("nodata");
     CPLJSONObject rule;

@@ -36,7 +36,9 @@ struct mosaic_definition {
     std::string srs_wkt;            // empty: no spatial reference
     int bands = 1;
     LONG pixel_type = 3;
-    double cell_size = 1;           // the finest member's
+    // The finest member's, each axis on its own (cells need not be square).
+    double cell_width = 1;
+    double cell_height = 1;
     std::optional<double> nodata;
     mosaic_rule_settings rule;
     std::string function_name = "Mosaic";

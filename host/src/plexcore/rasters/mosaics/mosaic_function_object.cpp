@@ -8,9 +8,13 @@
 #include "rasters/raster_view.h"
 
 #include "stelmar/raster.h"
+#include "stelmar/raster_band.h"
 
 #include <cmath>
+#include <optional>
 #include <stdexcept>
+#include <string>
+#include <vector>
 
 namespace host {
 namespace {
@@ -37,6 +41,24 @@ mosaic_target target_of(stelmar::raster* raster)
     return target;
 }
 
+// The bands of a host raster, through its band collection.
+std::vector<band_ref> bands_of(stelmar::raster* raster)
+{
+    CComQIPtr<stelmar::raster_band_collection> collection(raster);
+    if (!collection) throw std::runtime_error("the raster has no bands to mosaic onto");
+    LONG count = 0;
+    collection->get_count(&count);
+    std::vector<band_ref> bands;
+    for (LONG i = 0; i < count; ++i) {
+        CComPtr<stelmar::raster_band> band;
+        std::optional<band_ref> ref;
+        if (SUCCEEDED(collection->get_item(i, &band))) ref = ref_of_band(band);
+        if (!ref) throw std::runtime_error("the raster's band " + std::to_string(i + 1) + " is not one of this host's");
+        bands.push_back(std::move(*ref));
+    }
+    return bands;
+}
+
 class mosaic_function_object final
     : public com_object<mosaic_function_object, stelmar::raster_function, stelmar::mosaic_rule> {
 public:
@@ -45,8 +67,16 @@ public:
     {
     }
 
-    void read_cells(const mosaic_target& target, int x, int y, const block_cells& block)
+    // The raster's planes hold the mosaic's bands it was given, in its order.
+    void read_cells(mosaic_target target, const std::vector<band_ref>& bands, int x, int y, const block_cells& block)
     {
+        target.bands.clear();
+        for (std::size_t p = 0; p < bands.size(); ++p) {
+            if (bands[p].store != source_->bands())
+                throw std::runtime_error("the raster's band " + std::to_string(p + 1) + " is not one of the mosaic " +
+                                         source_->name());
+            target.bands.push_back(bands[p].number);
+        }
         read_mosaic(*source_, rule_, target, x, y, block);
     }
 
@@ -69,7 +99,7 @@ public:
             double x = 0, y = 0;
             if (!coords_of(corner, x, y)) return report_failure(E_INVALIDARG, u"the corner has no coordinates");
             if (view == nullptr) return report_failure(E_INVALIDARG, u"a mosaic reads onto a raster");
-            read_cells(target_of(view), int(std::floor(x)), int(std::floor(y)), cells_of_block(block));
+            read_cells(target_of(view), bands_of(view), int(std::floor(x)), int(std::floor(y)), cells_of_block(block));
             return S_OK;
         });
     }
@@ -166,7 +196,7 @@ void read_mosaic_view(stelmar::raster_function* function, const raster_view& vie
     target.reference = view.reference;
     target.resampling = view.resampling;
     target.nodata = view.effective_nodata();
-    mosaic->read_cells(target, x, y, block);
+    mosaic->read_cells(target, view.bands, x, y, block);
 }
 
 } // namespace host

@@ -14,25 +14,27 @@
 namespace host {
 namespace {
 
-// Whole cells covering the footprints; one cell at the origin without any.
-// The cell size comes from the definition: one so small that a side would
-// not count in an int is refused.
-raster_grid grid_over(const OGREnvelope& footprints, bool any, double cell, const std::string& name)
+// Whole cells covering the footprints, from their upper-left corner; one
+// cell at the origin without any. The cell size comes from the definition:
+// one so small that a side would not count in an int is refused.
+raster_grid grid_over(const OGREnvelope& footprints, bool any, const mosaic_definition& definition,
+                      const std::string& name)
 {
-    if (!any) return {1, 1, 0, -cell, cell, 0};
-    const auto cells = [&](double length) {
+    const double width = definition.cell_width, height = definition.cell_height;
+    if (!any) return {1, 1, 0, -height, width, 0};
+    const auto cells = [&](double length, double cell) {
         const double count = std::ceil(length / cell - 1e-6);
         if (!(count <= double(std::numeric_limits<int>::max())))
             throw std::runtime_error("the mosaic " + name + " has more cells a side than a raster holds");
         return std::max(1, int(count));
     };
     raster_grid grid;
-    grid.columns = cells(footprints.MaxX - footprints.MinX);
-    grid.rows = cells(footprints.MaxY - footprints.MinY);
+    grid.columns = cells(footprints.MaxX - footprints.MinX, width);
+    grid.rows = cells(footprints.MaxY - footprints.MinY, height);
     grid.xmin = footprints.MinX;
     grid.ymax = footprints.MaxY;
-    grid.xmax = grid.xmin + grid.columns * cell;
-    grid.ymin = grid.ymax - grid.rows * cell;
+    grid.xmax = grid.xmin + grid.columns * width;
+    grid.ymin = grid.ymax - grid.rows * height;
     return grid;
 }
 
@@ -81,18 +83,18 @@ mosaic_source::mosaic_source(std::shared_ptr<store_handle> gdb, std::string name
         if (srs_->importFromWkt(definition_.srs_wkt.c_str()) != OGRERR_NONE)
             throw std::runtime_error("the mosaic " + name_ + " records a spatial reference GDAL does not read");
     }
+    OGREnvelope footprints;
     bool any = false;
     try {
         for (const mosaic_item& item : read_mosaic_items(gdb_, definition_, "", std::nullopt)) {
-            footprints_.Merge(item.footprint);
+            footprints.Merge(item.footprint);
             any = true;
         }
     } catch (const std::runtime_error&) {
         // A mosaic whose catalog is gone still opens, to be deleted; its
         // function is not valid.
     }
-    if (!any) footprints_ = OGREnvelope();
-    grid_ = grid_over(footprints_, any, definition_.cell_size, name_);
+    grid_ = grid_over(footprints, any, definition_, name_);
     bands_ = grid_bands(definition_, grid_, srs());
 }
 

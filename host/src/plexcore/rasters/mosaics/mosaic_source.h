@@ -30,10 +30,10 @@ public:
     const mosaic_definition& definition() const { return definition_; }
     // Null without a spatial reference.
     const OGRSpatialReference* srs() const { return srs_ ? &*srs_ : nullptr; }
-    // The union of the footprints when opened, at the finest member's cell
-    // size (whole cells, from the upper-left corner).
+    // Whole cells of the finest member's size holding the union of the
+    // footprints when opened, from its upper-left corner: the mosaic's
+    // extent too, so that its rasters' cells are the grid's.
     const raster_grid& grid() const { return grid_; }
-    OGREnvelope footprints() const { return footprints_; }
     // Bands of the mosaic's grid, band count, pixel type and NoData, without
     // cells: what the dataset's bands and the rasters over them describe.
     const std::shared_ptr<raster_store>& bands() const { return bands_; }
@@ -47,7 +47,6 @@ private:
     std::string name_;
     mosaic_definition definition_;
     std::optional<OGRSpatialReference> srs_;
-    OGREnvelope footprints_;
     raster_grid grid_;
     std::shared_ptr<raster_store> bands_;
     std::map<std::filesystem::path, std::shared_ptr<raster_store>> members_;
