@@ -88,7 +88,7 @@ SEXP invoke_on_host(packed_call* call)
     adopt_r_stack_bounds();
     SEXP result = nullptr;
     const bool completed = run_catching_r_conditions([call, &result] {
-        forget_earlier_library_error();
+        const unread_library_error_sweep sweep;
         result = call->invoke();
         if (result) R_PreserveObject(result);
     });
@@ -120,10 +120,8 @@ SEXP guarded_call(packed_call* p)
         throw r_error(unbound_text);
     if (!host_thread_exists())
         throw r_error(no_host_thread_text);
-    if (on_host_thread()) {
-        forget_earlier_library_error();
+    if (on_host_thread())
         return p->invoke();
-    }
     SEXP result = hand_off(p);
     adopt_r_stack_bounds();
     if (take_host_break()) R_interrupts_pending = 1;

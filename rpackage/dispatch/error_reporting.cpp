@@ -25,7 +25,7 @@ SEXP report_error(const char* text, SEXP value)
     return value;
 }
 
-void forget_earlier_library_error() noexcept
+void forget_unread_library_error() noexcept
 {
     try {
         if (host) host->last_error();

@@ -20,10 +20,19 @@ SEXP report_error(const char* text, SEXP value);
 // none.
 SEXP report_library_error(const char* fallback);
 
-// Empties the host-access library's error channel of this thread before a
-// routine runs: a text an earlier call left unread is never this call's
-// reason.
-void forget_earlier_library_error() noexcept;
+// Empties the host-access library's error channel of this thread.
+void forget_unread_library_error() noexcept;
+
+// Held by every routine's frames: when the routine is done, on this thread,
+// a text it left unread in the channel is dropped, so that it is never a
+// later call's reason.
+class unread_library_error_sweep {
+public:
+    unread_library_error_sweep() = default;
+    ~unread_library_error_sweep() { forget_unread_library_error(); }
+    unread_library_error_sweep(const unread_library_error_sweep&) = delete;
+    unread_library_error_sweep& operator=(const unread_library_error_sweep&) = delete;
+};
 
 // Adds text to the pending error, one newline after what was there.
 void append_pending_error(std::string_view text);

@@ -4,6 +4,7 @@
 // frame, after the packed call is gone.
 #pragma once
 
+#include "dispatch/error_reporting.h"
 #include "dispatch/packed_call.h"
 #include "r/r_error.h"
 
@@ -23,6 +24,7 @@ struct routine_thunk<Implementation, SEXP (*)(Args...)> {
     static SEXP entry(Args... args)
     {
         return r_entry([&] {
+            const unread_library_error_sweep sweep;
             packed_call call;
             call.count = static_cast<int32_t>(sizeof...(Args));
             call.implementation = reinterpret_cast<routine_implementation>(Implementation);
@@ -44,7 +46,10 @@ template <auto Implementation, class... Args>
 struct direct_entry<Implementation, SEXP (*)(Args...)> {
     static SEXP entry(Args... args)
     {
-        return r_entry([&] { return Implementation(args...); });
+        return r_entry([&] {
+            const unread_library_error_sweep sweep;
+            return Implementation(args...);
+        });
     }
 };
 

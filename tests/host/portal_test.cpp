@@ -5,6 +5,7 @@
 
 #include <sys/stat.h>
 
+#include <filesystem>
 #include <thread>
 
 namespace {
@@ -241,6 +242,13 @@ TEST_F(portal_test, a_configuration_that_does_not_read_makes_no_sign_on_object)
         EXPECT_EQ(object.CoCreateInstance(stelmar::clsid::portal_sign_on, nullptr, 0x17), E_FAIL) << text;
         EXPECT_EQ(error_text().rfind(config_, 0), 0u) << text;
     }
+    // A FIFO in the file's place is refused at once: reading it would wait
+    // for a writer for ever.
+    std::filesystem::remove(config_);
+    ASSERT_EQ(mkfifo(config_.c_str(), 0600), 0);
+    CComPtr<stelmar::portal_sign_on> object;
+    EXPECT_EQ(object.CoCreateInstance(stelmar::clsid::portal_sign_on, nullptr, 0x17), E_FAIL);
+    EXPECT_NE(error_text().find("not a regular file"), std::string::npos) << error_text();
 }
 
 } // namespace

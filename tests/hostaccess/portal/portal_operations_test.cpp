@@ -30,11 +30,18 @@ std::string narrow(const std::u16string& text) { return winc::utf16_to_utf8(text
 class portal_operations : public installation_test {
 protected:
     // The host binding lasts for the process: a test that binds to a core of
-    // its own runs in a child process, whose failures end it.
+    // its own runs in a child process, whose failures end it. The child is
+    // the program started anew, unless an emulator runs the tests (the 32-bit
+    // tree under qemu-i386, where the kernel cannot start the program): there
+    // it is a plain fork, fresh whenever the test runs in a process of its own.
     template <class Body>
     static void in_own_process(Body body)
     {
+#ifdef TESS_TESTS_EMULATED
+        ::testing::FLAGS_gtest_death_test_style = "fast";
+#else
         ::testing::FLAGS_gtest_death_test_style = "threadsafe";
+#endif
         EXPECT_EXIT(
             {
                 body();

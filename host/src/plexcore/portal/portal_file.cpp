@@ -4,6 +4,7 @@
 #include "host_error.h"
 #include "install_folder.h"
 #include "portal/account_file_lock.h"
+#include "regular_file_text.h"
 #include "spatial_reference/quiet_gdal_errors.h"
 
 #include "winc/text.h"
@@ -44,8 +45,12 @@ std::u16string problem(const std::string& path, const std::string& where, const 
 std::variant<json, std::u16string> load_root(const std::string& path, CPLJSONDocument& document)
 {
     {
+        // Only a regular file: a FIFO would block the sign-in for ever.
+        std::string failure;
+        const std::optional<std::string> bytes = read_regular_file(path, failure);
+        if (!bytes) return widen_lossy(path + ": " + failure);
         plexcore::quiet_gdal_errors quiet;
-        if (!document.Load(path)) return widen_lossy(path + ": " + quiet.message_or("cannot be read"));
+        if (!document.LoadMemory(*bytes)) return widen_lossy(path + ": " + quiet.message_or("cannot be read"));
     }
     json root = document.GetRoot();
     if (root.GetType() != json::Type::Object || root.GetObj("portals").GetType() != json::Type::Array)

@@ -290,7 +290,8 @@ TEST_F(raster_routines, a_raster_source_is_cloned_and_shares_its_committed_datas
 
     // A raster handle that was released is no source, and no dataset either.
     routines::object_release_internals(source);
-    EXPECT_EQ(run(".Call(.raster_create, r, alias, pairlist(bands = 1L))").error, "");
+    // Never an empty reason.
+    EXPECT_EQ(run(".Call(.raster_create, r, alias, pairlist(bands = 1L))").error, "the raster cannot be created");
     EXPECT_THAT(host_.raster_calls, IsEmpty());
 }
 
@@ -304,7 +305,8 @@ TEST_F(raster_routines, a_dataset_source_opens_the_bands_it_is_given)
     EXPECT_FALSE(run(".Call(.raster_create, r, ds, pairlist(bands = c(3L, 1L)))").error);
     EXPECT_THAT(host_.raster_calls, ElementsAre("open 3 1"));
     EXPECT_EQ(raster_wrapper_of(get("r"))->committed, dataset_wrapper_of(ds)->dataset);
-    EXPECT_EQ(run(".Call(.raster_create, r, 42, pairlist(bands = 1L))").error, "") << "no dataset handle";
+    EXPECT_EQ(run(".Call(.raster_create, r, 42, pairlist(bands = 1L))").error, "the raster cannot be created")
+        << "no dataset handle";
 }
 
 TEST_F(raster_routines, properties_go_sr_extent_colormap_then_by_name_and_refusals_are_warnings)
