@@ -9,8 +9,8 @@
 // Each figure is the median of --repeat runs (5); every run opens the file
 // afresh and touches its buffer before the clock starts. The ratio is
 // time(read_block) / time(RasterIO); the goal is 1.5 or less.
-#include "fixtures.h"
 #include "bench_support.h"
+#include "raster_fixture.h"
 
 #include "dataset_object.h"
 #include "raster_object.h"
@@ -42,20 +42,7 @@ struct options {
 
 constexpr int slice_rows = 256;
 
-fs::path ensure_raster(const options& opts)
-{
-    fs::create_directories(opts.data);
-    const fs::path path = opts.data / ("raster-" + std::to_string(opts.size) + ".tif");
-    const fs::path marker = fs::path(path.string() + ".done");
-    if (!fs::exists(marker)) {
-        fixtures::raster_options raster;
-        raster.width = raster.height = opts.size;
-        fixtures::make_geotiff(path.string(), raster);
-        std::FILE* done = std::fopen(marker.c_str(), "w");
-        if (done) std::fclose(done);
-    }
-    return path;
-}
+fs::path ensure_raster(const options& opts) { return tess::bench::square_geotiff(opts.data, opts.size); }
 
 // Seconds of one run; negative when it failed. `cells` is touched first.
 double through_host(tess::host_api& host, const fs::path& path, std::vector<double>& cells, int size)

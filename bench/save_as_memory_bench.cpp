@@ -13,8 +13,8 @@
 // tile, GDAL's cached blocks of it in the source and in the target, and
 // room), whatever the raster's size. GDAL's CreateCopy, for scale, keeps
 // blocks up to its cache limit, a share of the machine's memory.
-#include "fixtures.h"
 #include "bench_support.h"
+#include "raster_fixture.h"
 
 #include "dataset_object.h"
 #include "raster_object.h"
@@ -43,20 +43,7 @@ struct options {
     int size = 10000;
 };
 
-fs::path ensure_raster(const options& opts)
-{
-    fs::create_directories(opts.data);
-    const fs::path path = opts.data / ("raster-" + std::to_string(opts.size) + ".tif");
-    const fs::path marker = fs::path(path.string() + ".done");
-    if (!fs::exists(marker)) {
-        fixtures::raster_options raster;
-        raster.width = raster.height = opts.size;
-        fixtures::make_geotiff(path.string(), raster);
-        std::FILE* done = std::fopen(marker.c_str(), "w");
-        if (done) std::fclose(done);
-    }
-    return path;
-}
+fs::path ensure_raster(const options& opts) { return tess::bench::square_geotiff(opts.data, opts.size); }
 
 // The child's peak resident size in MiB; negative when it failed.
 double peak_of(const std::function<bool()>& run)

@@ -42,18 +42,7 @@ std::string line_at(const std::string& text, const std::string& key)
 }
 
 // tess-readback's lines of what the bands mean.
-std::string band_meanings(const std::filesystem::path& file)
-{
-    const std::string command = std::string(TESS_READBACK_TOOL) + " bands '" + file.string() + "' 2>&1";
-    std::string text;
-    if (FILE* pipe = popen(command.c_str(), "r")) {
-        char chunk[4096];
-        std::size_t n = 0;
-        while ((n = fread(chunk, 1, sizeof chunk, pipe)) > 0) text.append(chunk, n);
-        if (pclose(pipe) != 0) return "failed: " + text;
-    }
-    return text;
-}
+std::string band_meanings(const std::filesystem::path& file) { return read_back(file, "bands"); }
 
 TEST_F(raster_folder, created_rasters_are_stored_as_given_or_refused_naming_what_the_format_lacks)
 {

@@ -33,10 +33,11 @@ inline raster_ptr open_raster_at(const std::filesystem::path& path, const std::v
     return raster_ptr(nuvex_host_api_object()->open_raster(dataset.object, bands));
 }
 
-// tess-readback's raster form of a file (empty when it cannot be read).
-inline std::string read_back(const std::filesystem::path& file)
+// tess-readback's form of a file: "raster" its cells, "bands" what its bands
+// mean ("failed: ..." when it cannot be read).
+inline std::string read_back(const std::filesystem::path& file, const std::string& form = "raster")
 {
-    const std::string command = std::string(TESS_READBACK_TOOL) + " raster '" + file.string() + "' 2>&1";
+    const std::string command = std::string(TESS_READBACK_TOOL) + " " + form + " '" + file.string() + "' 2>&1";
     std::string text;
     if (FILE* pipe = popen(command.c_str(), "r")) {
         char chunk[4096];
