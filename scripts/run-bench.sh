@@ -16,6 +16,7 @@ step() {
 
 step "table selection against OGR (C++)" "$build"/bin/select_bench
 step "table selection from R against sf and terra" Rscript "$(dirname "$0")/../bench/select_bench.R" "$build"
+step "table selection into R: peak and retained memory over five rounds" Rscript "$(dirname "$0")/../bench/select_memory_bench.R" "$build"
 step "raster reads and writes from R against terra and RasterIO" Rscript "$(dirname "$0")/../bench/raster_bench.R" "$build"
 step "raster save-as peak memory against GDAL's CreateCopy (C++)" "$build"/bin/save_as_memory_bench
 step "table writing against OGR (C++)" "$build"/bin/write_bench_ogr

@@ -1,13 +1,16 @@
 #include "winc/memory.h"
 #include "winc/testing.h"
 
+#include "block_header.h"
+#include "heap_misuse.h"
+#include "mapped_blocks.h"
 #include "task_heap.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <malloc.h>
-#include <sys/mman.h>
 
 namespace {
 
@@ -25,59 +28,118 @@ bool allocation_allowed()
     return true;
 }
 
-// Blocks of 4 MiB and more start on a 2 MiB boundary and ask for huge
-// pages. A column of a million values is such a block, filled once front to
-// back: at one page fault per 4 KiB the faults cost more than the writes.
-constexpr size_t huge_page = size_t(2) << 20;
-#ifdef WINC_TASK_HEAP_OFF
-constexpr size_t large_block = SIZE_MAX;
-#else
-constexpr size_t large_block = 2 * huge_page;
-#endif
+using winc::detail::block_header;
+using winc::detail::block_kind;
+using winc::detail::heap_call;
+using winc::detail::header_of;
+using winc::detail::mark_for;
+namespace mapped_blocks = winc::mapped_blocks;
+namespace task_heap = winc::task_heap;
 
-void* new_large_block(size_t bytes)
+// A block for malloc's heap, behind a header that tells it from any other
+// pointer.
+void* malloc_block(size_t bytes)
 {
-    if (bytes > SIZE_MAX - huge_page) return nullptr;
-    const size_t rounded = (bytes + huge_page - 1) & ~(huge_page - 1);
-    void* block = std::aligned_alloc(huge_page, rounded);
-    if (block) madvise(block, rounded, MADV_HUGEPAGE);
-    return block;
+    if (bytes > SIZE_MAX - sizeof(block_header)) return nullptr;
+    auto* header = static_cast<block_header*>(std::malloc(sizeof(block_header) + bytes));
+    return header ? winc::detail::stamped(header, block_kind::from_malloc, 0) : nullptr;
 }
 
-// Small blocks from the task heap, large ones on huge pages, the rest (and
-// small ones once the heap is full) from malloc.
+// Small blocks from the task heap, those of 4 MiB and more mapped on their
+// own, the rest (and small ones once the heap is full) from malloc. When the
+// allocator steps aside every block is plainly malloc's, so that glibc,
+// valgrind and the sanitizers see each misuse themselves. Windows hands out a
+// real block for 0 bytes; so do we.
 void* new_block(size_t bytes)
 {
-    if (bytes <= winc::task_heap::largest_block) {
-        if (void* block = winc::task_heap::allocate(bytes)) return block;
+    if (task_heap::steps_aside()) return std::malloc(bytes ? bytes : 1);
+    if (bytes <= task_heap::largest_block) {
+        if (void* block = task_heap::allocate(bytes)) return block;
     }
-    if (bytes >= large_block) return new_large_block(bytes);
-    // Windows hands out a real block for 0 bytes; so do we.
-    return std::malloc(bytes ? bytes : 1);
+    if (bytes >= mapped_blocks::smallest) return mapped_blocks::allocate(bytes);
+    return malloc_block(bytes);
+}
+
+enum class held { in_heap, from_malloc, mapped };
+
+// Where a block came from; ends the process when the allocator never handed
+// it out or it was freed already.
+held kind_of(void* block, const heap_call& call)
+{
+    if (task_heap::owns(block)) return held::in_heap;
+    if (reinterpret_cast<uintptr_t>(block) % alignof(block_header) != 0)
+        winc::detail::heap_misuse(call, winc::detail::invalid_pointer);
+    const uintptr_t mark = header_of(block).mark;
+    if (mark == mark_for(block, block_kind::from_malloc)) return held::from_malloc;
+    if (mark == mark_for(block, block_kind::mapped)) return held::mapped;
+    winc::detail::heap_misuse(call, mark == mark_for(block, block_kind::freed) ? call.freed_already
+                                                                                 : winc::detail::invalid_pointer);
 }
 
 void free_block(void* block)
 {
-    if (winc::task_heap::owns(block)) winc::task_heap::release(block);
-    else std::free(block);
+    if (task_heap::steps_aside()) return std::free(block);
+    switch (kind_of(block, winc::detail::free_call)) {
+    case held::in_heap:
+        task_heap::release(block);
+        return;
+    case held::from_malloc:
+        // Found again by a second free unless malloc has written over it.
+        header_of(block).mark = mark_for(block, block_kind::freed);
+        std::free(&header_of(block));
+        return;
+    case held::mapped:
+        mapped_blocks::release(block);
+        return;
+    }
 }
 
-size_t usable_size(void* block)
+size_t usable_size(void* block, held kind)
 {
-    return winc::task_heap::owns(block) ? winc::task_heap::usable_size(block) : malloc_usable_size(block);
+    switch (kind) {
+    case held::in_heap:
+        return task_heap::usable_size(block);
+    case held::from_malloc:
+        return malloc_usable_size(&header_of(block)) - sizeof(block_header);
+    case held::mapped:
+        return mapped_blocks::usable_size(block);
+    }
+    return 0;
 }
 
-// A block that must move to another kind, or to a new large block: glibc's
-// realloc would keep neither the boundary nor the huge pages.
-void* moved_block(void* block, size_t bytes)
+// A block that must move to another kind or size. A mapped block shrunk
+// below the mapped sizes moves too, so that its mapping goes; it stays where
+// it is when there is no room for the move.
+void* moved_block(void* block, held kind, size_t bytes)
 {
-    const size_t held = usable_size(block);
-    if (bytes <= held) return block;
+    const size_t had = usable_size(block, kind);
+    if (bytes <= had && kind != held::mapped) return block;
     void* moved = new_block(bytes);
-    if (!moved) return nullptr;
-    std::memcpy(moved, block, held);
+    if (!moved) return bytes <= had ? block : nullptr;
+    std::memcpy(moved, block, std::min(had, bytes));
     free_block(block);
     return moved;
+}
+
+void* resized_block(void* block, size_t bytes)
+{
+    if (task_heap::steps_aside()) return std::realloc(block, bytes);
+    const held kind = kind_of(block, winc::detail::realloc_call);
+    const bool mapped_size = bytes >= mapped_blocks::smallest;
+    if (kind == held::mapped && mapped_size) return mapped_blocks::resize(block, bytes);
+    if (kind != held::from_malloc || mapped_size) return moved_block(block, kind, bytes);
+    // glibc grows a block in place where it can.
+    if (bytes > SIZE_MAX - sizeof(block_header)) return nullptr;
+    auto* header = static_cast<block_header*>(std::realloc(&header_of(block), sizeof(block_header) + bytes));
+    return header ? winc::detail::stamped(header, block_kind::from_malloc, 0) : nullptr;
+}
+
+// Before every other constructor of the library, and so before any code that
+// could start a thread or allocate: the allocator and its fork handlers are
+// whole by the time anyone can fork.
+__attribute__((constructor(101))) void start_task_allocator() noexcept
+{
+    if (task_heap::start()) mapped_blocks::start();
 }
 
 } // namespace
@@ -89,6 +151,8 @@ extern "C" void winc_fail_allocations_after(int n)
 }
 
 extern "C" int winc_allocation_count() { return allocations_made.load(); }
+
+extern "C" int winc_task_heap_in_use() { return task_heap::steps_aside() ? 0 : 1; }
 
 extern "C" LPVOID CoTaskMemAlloc(SIZE_T bytes)
 {
@@ -106,13 +170,15 @@ extern "C" LPVOID CoTaskMemRealloc(LPVOID block, SIZE_T bytes)
         return nullptr;
     }
     if (!allocation_allowed()) return nullptr;
-    void* moved = winc::task_heap::owns(block) || bytes >= large_block ? moved_block(block, bytes)
-                                                                        : std::realloc(block, bytes);
+    void* moved = resized_block(block, bytes);
     if (moved) ++allocations_made;
     return moved;
 }
 
-extern "C" void CoTaskMemFree(LPVOID block) { free_block(block); }
+extern "C" void CoTaskMemFree(LPVOID block)
+{
+    if (block) free_block(block);
+}
 
 extern "C" PVOID SecureZeroMemory(PVOID block, SIZE_T bytes)
 {

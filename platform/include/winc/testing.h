@@ -13,6 +13,9 @@ extern "C" {
 WINC_API void winc_fail_allocations_after(int n);
 // Successful allocations since the last winc_fail_allocations_after call.
 WINC_API int winc_allocation_count();
+// 1 when the task allocator serves blocks itself, 0 when it leaves them all
+// to malloc (WINC_TASK_HEAP=off, the sanitizer tree, valgrind).
+WINC_API int winc_task_heap_in_use();
 
 // ---- registry
 // Drops the parsed registry files, so the next registry call reads them again
