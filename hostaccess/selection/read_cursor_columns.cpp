@@ -86,11 +86,17 @@ private:
     std::vector<VARIANT> values_; // value-initialised: VT_EMPTY
 };
 
-// VariantClear without the call for the values that hold nothing to free:
-// numbers, dates, and the strings a builder has moved out.
+// VariantClear without the call for the values that hold nothing to free
+// (numbers, dates, and the strings a builder has moved out) or only a
+// reference (the row's geometry).
 void clear_value(VARIANT& value)
 {
     switch (value.vt) {
+    case VT_UNKNOWN:
+    case VT_DISPATCH:
+        if (value.punkVal) value.punkVal->Release();
+        value.vt = VT_EMPTY;
+        return;
     case VT_EMPTY:
     case VT_NULL:
     case VT_I2:

@@ -86,39 +86,50 @@ TEST_F(date_cells, cells_that_do_not_parse_read_as_null_through_both_readers)
 
 // Stamps of whole seconds: the Arrow reader's millisecond counts and the
 // feature loop's broken-down times give the same OLE dates to the bit, on
-// both sides of day 0 and of 1970, at both ends of a day.
+// both sides of day 0 and of 1970, at both ends of a day, in a GeoPackage and
+// in a file geodatabase (whose driver reads times before 1970 a second late).
 TEST_F(date_cells, whole_second_stamps_read_alike_to_the_bit_through_both_readers)
 {
-    const std::string file = path("stamps.gpkg");
-    const char* stamps[] = {"1850-03-04T05:06:07Z", "1899-12-29T06:00:00Z", "1899-12-30T00:00:00Z",
-                            "1899-12-30T23:59:59Z", "1969-12-31T23:59:59Z", "1970-01-01T00:00:01Z",
-                            "2024-02-29T13:45:30Z", "2099-12-31T12:00:00Z"};
-    {
-        GDALAllRegister();
-        gdal_ptr made(GetGDALDriverManager()->GetDriverByName("GPKG")->Create(file.c_str(), 0, 0, 0, GDT_Unknown,
-                                                                               nullptr));
-        OGRLayer* layer = made->CreateLayer("stamps", nullptr, wkbNone, nullptr);
-        OGRFieldDefn day("day", OFTDate), stamp("stamp", OFTDateTime);
-        ASSERT_EQ(layer->CreateField(&day), OGRERR_NONE);
-        ASSERT_EQ(layer->CreateField(&stamp), OGRERR_NONE);
-        for (const char* text : stamps) {
-            OGRFeature feature(layer->GetLayerDefn());
-            feature.SetField("stamp", text);
-            feature.SetField("day", std::string(text, 10).c_str());
-            ASSERT_EQ(layer->CreateFeature(&feature), OGRERR_NONE);
+    const char* stamps[] = {"1850-03-04T05:06:07Z", "1850-01-01T00:00:00Z", "1850-01-01T00:00:01Z",
+                            "1899-12-29T06:00:00Z", "1899-12-30T00:00:00Z", "1899-12-30T23:59:59Z",
+                            "1900-06-15T23:59:58Z", "1969-12-31T00:00:00Z", "1969-12-31T23:59:59Z",
+                            "1970-01-01T00:00:01Z", "2024-02-29T13:45:30Z", "2099-12-31T12:00:00Z"};
+    struct store {
+        const char* driver;
+        const char* file;
+    };
+    for (const store& s : {store{"GPKG", "stamps.gpkg"}, store{"OpenFileGDB", "stamps.gdb"}}) {
+        SCOPED_TRACE(s.driver);
+        const std::string file = path(s.file);
+        {
+            GDALAllRegister();
+            gdal_ptr made(GetGDALDriverManager()->GetDriverByName(s.driver)->Create(file.c_str(), 0, 0, 0,
+                                                                                     GDT_Unknown, nullptr));
+            ASSERT_TRUE(made);
+            OGRLayer* layer = made->CreateLayer("stamps", nullptr, wkbNone, nullptr);
+            ASSERT_TRUE(layer);
+            OGRFieldDefn day("day", OFTDate), stamp("stamp", OFTDateTime);
+            ASSERT_EQ(layer->CreateField(&day), OGRERR_NONE);
+            ASSERT_EQ(layer->CreateField(&stamp), OGRERR_NONE);
+            for (const char* text : stamps) {
+                OGRFeature feature(layer->GetLayerDefn());
+                feature.SetField("stamp", text);
+                feature.SetField("day", std::string(text, 10).c_str());
+                ASSERT_EQ(layer->CreateFeature(&feature), OGRERR_NONE);
+            }
         }
-    }
-    const auto loop = read_with(file, "features");
-    const auto arrow = read_with(file, "arrow");
-    ASSERT_EQ(loop.size(), std::size(stamps));
-    ASSERT_EQ(arrow.size(), loop.size());
-    for (std::size_t i = 0; i < loop.size(); ++i) {
-        SCOPED_TRACE(stamps[i]);
-        for (std::size_t field : {1, 2}) {
-            ASSERT_EQ(loop[i][field].vt, VT_DATE);
-            ASSERT_EQ(arrow[i][field].vt, VT_DATE);
-            EXPECT_EQ(std::bit_cast<std::uint64_t>(arrow[i][field].date),
-                      std::bit_cast<std::uint64_t>(loop[i][field].date));
+        const auto loop = read_with(file, "features");
+        const auto arrow = read_with(file, "arrow");
+        ASSERT_EQ(loop.size(), std::size(stamps));
+        ASSERT_EQ(arrow.size(), loop.size());
+        for (std::size_t i = 0; i < loop.size(); ++i) {
+            SCOPED_TRACE(stamps[i]);
+            for (std::size_t field : {1, 2}) {
+                ASSERT_EQ(loop[i][field].vt, VT_DATE);
+                ASSERT_EQ(arrow[i][field].vt, VT_DATE);
+                EXPECT_EQ(std::bit_cast<std::uint64_t>(arrow[i][field].date),
+                          std::bit_cast<std::uint64_t>(loop[i][field].date));
+            }
         }
     }
 }

@@ -107,7 +107,10 @@ HRESULT feature_loop_reader::value(std::size_t index, bool reuse, VARIANT* out)
     switch (field.kind) {
     case value_kind::none: put_null(out); return S_OK;
     case value_kind::oid: put_oid(feature_->GetFID(), out); return S_OK;
-    case value_kind::geometry: return geometry_->put_copy(feature_->GetGeometryRef(), reuse, out);
+    // The first geometry field is the host's. GetGeometryRef would ask the
+    // definition for its geometry field count twice, a virtual call each that
+    // some drivers' definitions answer slowly.
+    case value_kind::geometry: return geometry_->put_copy(feature_->GetGeomFieldRef(0), reuse, out);
     default: return put_attribute(*feature_, field, out);
     }
 }

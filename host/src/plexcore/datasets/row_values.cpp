@@ -8,7 +8,7 @@
 
 #include <ogr_feature.h>
 
-#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <limits>
 
@@ -24,14 +24,19 @@ void put_oid(int64_t id, VARIANT* out)
 
 HRESULT put_utf8_value(std::string_view text, VARIANT* out)
 {
-    BSTR made = nullptr;
-    // Most stored text is ASCII: widened straight into the BSTR.
-    const bool ascii = std::ranges::all_of(text, [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-    if (ascii) {
-        made = SysAllocStringLen(nullptr, UINT(text.size()));
-        if (made == nullptr) return E_OUTOFMEMORY;
-        for (std::size_t i = 0; i < text.size(); ++i) made[i] = char16_t(text[i]);
-    } else {
+    BSTR made = SysAllocStringLen(nullptr, UINT(text.size()));
+    if (made == nullptr) return E_OUTOFMEMORY;
+    // Most stored text is ASCII: widened straight into the BSTR in one pass
+    // that notes any byte above 0x7F instead of stopping at it, so that the
+    // loop has no exit to test.
+    unsigned char high = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        high |= c;
+        made[i] = char16_t(c);
+    }
+    if (high >= 0x80) {
+        SysFreeString(made);
         const std::u16string wide = widen_lossy(text);
         made = SysAllocStringLen(wide.data(), UINT(wide.size()));
         if (made == nullptr) return E_OUTOFMEMORY;
@@ -77,7 +82,11 @@ HRESULT put_attribute(const OGRFeature& feature, const field_plan& field, VARIAN
             return S_OK;
         }
         const int64_t days = days_from_civil(raw.Date.Year, raw.Date.Month, raw.Date.Day);
-        if (field.early_dates_late && days < 0)
+        // A whole second past the first of the day stays on that day: the
+        // same date as through the seconds, without their division.
+        if (field.early_dates_late && days < 0 && clock >= 1.0 && clock < 86401.0 && clock == std::trunc(clock))
+            put_date(ole_date(days, clock - 1.0), out);
+        else if (field.early_dates_late && days < 0)
             put_date(ole_date_of_seconds(double(days) * 86400.0 + clock - 1.0), out);
         else
             put_date(ole_date(days, clock), out);
