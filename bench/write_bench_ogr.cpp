@@ -10,8 +10,13 @@
 //   write_bench_ogr [--library path/to/sablon_nuvex.so] [--data FOLDER] [--rows N] [--repeat N]
 //                   [--only GPKG|OpenFileGDB]
 //
-// Each figure is the median of --repeat runs (3). The ratio is writer time
-// over OGR time; above 1 the writer is slower.
+// Both sides write the same table: the OGR loop defines its fields as the
+// host defines the writer's (a String of length 0 gets 255 characters, which
+// GDAL checks per row), and after the timing every row of the two files is
+// compared, values and points.
+//
+// Each figure is the median of --repeat runs (3), the two sides taking turns.
+// The ratio is writer time over OGR time; above 1 the writer is slower.
 #include "bench_support.h"
 
 #include "table_writer.h"
@@ -33,6 +38,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -116,6 +122,9 @@ bool writer_write(tess::host_api& host, const fs::path& target, const point_rows
 
 // ---- plain OGR
 
+// The length the host gives a String field defined with length 0.
+constexpr int host_string_width = 255;
+
 using tess::bench::dataset_ptr;
 
 bool ogr_write(const store& s, const fs::path& file, bool with_index, const point_rows& rows)
@@ -136,6 +145,7 @@ bool ogr_write(const store& s, const fs::path& file, bool with_index, const poin
     OGRLayer* layer = ds->CreateLayer("points", &wgs84, wkbPoint, layer_options.List());
     if (!layer) return false;
     OGRFieldDefn id("id", OFTInteger), value("value", OFTReal), name("name", OFTString);
+    name.SetWidth(host_string_width);
     if (layer->CreateField(&id) != OGRERR_NONE || layer->CreateField(&value) != OGRERR_NONE ||
         layer->CreateField(&name) != OGRERR_NONE)
         return false;
@@ -199,21 +209,74 @@ struct timing {
     bool ok(long long rows) const { return seconds > 0 && result.rows == rows; }
 };
 
-timing median_of(int repeat, const fs::path& file, const store& s, const std::function<bool()>& run)
-{
+// One side's runs: each run writes `file` anew.
+struct side {
+    fs::path file;
+    std::function<bool()> run;
     std::vector<double> times;
-    timing t;
+};
+
+// The median of each side, the sides taking turns run by run, so that both
+// see the same state of the machine and of the process's heap (a side run
+// after the other finds the memory the other freed).
+std::pair<timing, timing> medians_of(int repeat, const store& s, side& a, side& b)
+{
     for (int i = 0; i < repeat; ++i) {
-        fs::remove_all(file);
-        const auto start = std::chrono::steady_clock::now();
-        if (!run()) return {};
-        times.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        for (side* one : {&a, &b}) {
+            fs::remove_all(one->file);
+            const auto start = std::chrono::steady_clock::now();
+            if (!one->run()) return {};
+            one->times.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        }
     }
-    std::sort(times.begin(), times.end());
-    t.seconds = times[times.size() / 2];
-    t.result = inspect(s, file);
-    fs::remove_all(file);
-    return t;
+    const auto median = [&](side& one) {
+        timing t;
+        std::sort(one.times.begin(), one.times.end());
+        t.seconds = one.times[one.times.size() / 2];
+        t.result = inspect(s, one.file);
+        return t;
+    };
+    return {median(a), median(b)};
+}
+
+// Whether the two files hold the same rows in the same order: the same
+// fields, values and points. Prints the first difference.
+bool same_rows(const fs::path& a, const fs::path& b)
+{
+    dataset_ptr da(GDALDataset::Open(a.c_str(), GDAL_OF_VECTOR | GDAL_OF_READONLY));
+    dataset_ptr db(GDALDataset::Open(b.c_str(), GDAL_OF_VECTOR | GDAL_OF_READONLY));
+    OGRLayer* la = da ? da->GetLayerByName("points") : nullptr;
+    OGRLayer* lb = db ? db->GetLayerByName("points") : nullptr;
+    if (!la || !lb) return false;
+    OGRFeatureDefn* defn_a = la->GetLayerDefn();
+    OGRFeatureDefn* defn_b = lb->GetLayerDefn();
+    if (defn_a->GetFieldCount() != defn_b->GetFieldCount()) {
+        std::printf("  written rows differ: %d fields against %d\n", defn_a->GetFieldCount(), defn_b->GetFieldCount());
+        return false;
+    }
+    for (long long row = 1;; ++row) {
+        std::unique_ptr<OGRFeature> fa(la->GetNextFeature());
+        std::unique_ptr<OGRFeature> fb(lb->GetNextFeature());
+        if (!fa || !fb) {
+            if (!fa && !fb) return true;
+            std::printf("  written rows differ: one file ends at row %lld\n", row);
+            return false;
+        }
+        bool same = fa->GetFID() == fb->GetFID();
+        for (int i = 0; same && i < defn_a->GetFieldCount(); ++i) {
+            const int j = defn_b->GetFieldIndex(defn_a->GetFieldDefn(i)->GetNameRef());
+            same = j >= 0 && fa->IsFieldSetAndNotNull(i) == fb->IsFieldSetAndNotNull(j) &&
+                   std::string(fa->GetFieldAsString(i)) == fb->GetFieldAsString(j) &&
+                   fa->GetFieldAsDouble(i) == fb->GetFieldAsDouble(j);
+        }
+        const OGRGeometry* ga = fa->GetGeometryRef();
+        const OGRGeometry* gb = fb->GetGeometryRef();
+        same = same && (ga && gb ? ga->Equals(gb) != FALSE : ga == gb);
+        if (!same) {
+            std::printf("  written rows differ at row %lld\n", row);
+            return false;
+        }
+    }
 }
 
 void print_line(const char* what, const timing& t, long long rows)
@@ -260,6 +323,8 @@ int main(int argc, char** argv)
 
     bool all_ok = true;
     std::printf("write benchmark: %d points (id, value, name), median of %d\n", opts.rows, opts.repeat);
+    std::printf("both sides: name as String(%d), transactions of 100000 rows where the store has them\n",
+                host_string_width);
     for (const store& s : stores) {
         if (!opts.only.empty() && opts.only != s.driver) continue;
         for (const bool with_index : {true, false}) {
@@ -271,17 +336,22 @@ int main(int argc, char** argv)
             else setenv("TESS_HOST_SPATIAL_INDEX", "NO", 1);
             const fs::path writer_file = folder / (std::string("writer-") + s.file);
             const fs::path ogr_file = folder / (std::string("ogr-") + s.file);
-            const timing writer = median_of(opts.repeat, writer_file, s,
-                                            [&] { return writer_write(*host, writer_file / "points", rows); });
-            const timing ogr = median_of(opts.repeat, ogr_file, s, [&] { return ogr_write(s, ogr_file, with_index, rows); });
+            side writer_side{writer_file, [&] { return writer_write(*host, writer_file / "points", rows); }, {}};
+            side ogr_side{ogr_file, [&] { return ogr_write(s, ogr_file, with_index, rows); }, {}};
+            const auto [writer, ogr] = medians_of(opts.repeat, s, writer_side, ogr_side);
             std::printf("%s, %s\n", s.label, with_index ? "each side's default index" : "without an index");
             print_line("table writer", writer, opts.rows);
             print_line("OGR feature loop", ogr, opts.rows);
-            if (writer.ok(opts.rows) && ogr.ok(opts.rows)) {
+            bool ok = writer.ok(opts.rows) && ogr.ok(opts.rows);
+            if (ok) {
                 std::printf("  ratio (time) writer/OGR %.2f%s\n", writer.seconds / ogr.seconds,
                             writer.result.index != ogr.result.index ? "  (not comparable: index differs)" : "");
+                ok = same_rows(writer_file, ogr_file);
+                std::printf("  written rows %s\n", ok ? "equal" : "differ");
             }
-            all_ok = all_ok && writer.ok(opts.rows) && ogr.ok(opts.rows);
+            fs::remove_all(writer_file);
+            fs::remove_all(ogr_file);
+            all_ok = all_ok && ok;
         }
     }
     unsetenv("TESS_HOST_SPATIAL_INDEX");

@@ -4,9 +4,19 @@
 #include "geometry_test_support.h"
 
 #include "com_object.h"
+#include "geometry/core_access.h"
+#include "geometry/geometry_core.h"
 
 #include <cmath>
 #include <limits>
+
+// The class table's creation functions of the four geometry classes.
+namespace plexcore {
+HRESULT create_point(REFIID riid, void** out);
+HRESULT create_multipoint(REFIID riid, void** out);
+HRESULT create_polyline(REFIID riid, void** out);
+HRESULT create_polygon(REFIID riid, void** out);
+} // namespace plexcore
 
 namespace {
 
@@ -245,6 +255,73 @@ TEST(geometry_bridge, the_reference_is_assigned_and_foreign_geometries_have_no_o
     CComPtr<stelmar::geometry> other;
     ASSERT_EQ(foreign::create_instance(winc::iid_of<stelmar::geometry>(), reinterpret_cast<void**>(&other)), S_OK);
     EXPECT_EQ(host::ogr_geometry(other), nullptr);
+}
+
+// The classes' own creation (the class table's entries).
+using class_creation = HRESULT (*)(REFIID, void**);
+const class_creation new_geometries[] = {plexcore::create_point, plexcore::create_multipoint,
+                                         plexcore::create_polyline, plexcore::create_polygon};
+
+CComPtr<stelmar::geometry> created(class_creation create)
+{
+    CComPtr<stelmar::geometry> g;
+    EXPECT_EQ(create(winc::iid_of<stelmar::geometry>(), reinterpret_cast<void**>(&g)), S_OK);
+    return g;
+}
+
+TEST(geometry_bridge, every_geometry_hands_plexcore_its_core)
+{
+    for (LONG type = 1; type <= 4; ++type) {
+        CComPtr<stelmar::geometry> g = created(new_geometries[type - 1]);
+        CComQIPtr<host::core_access> access(g.p);
+        ASSERT_TRUE(access) << type;
+        EXPECT_EQ(access->core().type(), type);
+        EXPECT_EQ(host::core_of(g), &access->core());
+        EXPECT_EQ(&host::core_of(g)->shape(), host::ogr_geometry(g));
+    }
+    EXPECT_EQ(host::core_of(make("POINT (1 2)"))->shape().toPoint()->getX(), 1.0);
+    EXPECT_EQ(host::core_of(nullptr), nullptr);
+}
+
+// Writers make a geometry per row and empty it first: a geometry still as
+// it was made keeps its shape, every other one gets the empty shape anew.
+TEST(geometry_bridge, emptying_a_new_geometry_keeps_it_as_it_was_made)
+{
+    for (LONG type = 1; type <= 4; ++type) {
+        CComPtr<stelmar::geometry> g = created(new_geometries[type - 1]);
+        const OGRGeometry* made = host::ogr_geometry(g);
+        ASSERT_EQ(g->set_empty(), S_OK);
+        EXPECT_EQ(host::ogr_geometry(g), made) << type;
+        EXPECT_TRUE(is_empty(g));
+        EXPECT_EQ(wkt_of(g), wkt_of(make_empty(type, false, false))) << type;
+    }
+    // Geometries made from coordinates are emptied.
+    for (const char* wkt : {"POINT (1 2)", "MULTIPOINT ((1 2))", "LINESTRING (0 0,1 1)", "POLYGON ((0 0,0 1,1 1,0 0))"}) {
+        CComPtr<stelmar::geometry> shaped = make(wkt);
+        ASSERT_EQ(shaped->set_empty(), S_OK);
+        EXPECT_TRUE(is_empty(shaped)) << wkt;
+    }
+    // A changed point is emptied, its awareness kept.
+    CComPtr<stelmar::geometry> g = created(plexcore::create_point);
+    CComQIPtr<stelmar::point> point(g.p);
+    CComQIPtr<stelmar::z_aware> z(g.p);
+    ASSERT_EQ(z->put_z_aware(VARIANT_TRUE), S_OK);
+    ASSERT_EQ(point->put_coords(1, 2), S_OK);
+    ASSERT_EQ(point->put_z(3), S_OK);
+    const OGRGeometry* changed = host::ogr_geometry(g);
+    ASSERT_EQ(g->set_empty(), S_OK);
+    EXPECT_NE(host::ogr_geometry(g), changed);
+    EXPECT_TRUE(is_empty(g));
+    EXPECT_TRUE(z_aware(g));
+    double x = 0, got_z = 0;
+    EXPECT_EQ(point->get_x(&x), S_OK);
+    EXPECT_TRUE(std::isnan(x));
+    EXPECT_EQ(point->get_z(&got_z), S_OK);
+    EXPECT_EQ(wkt_of(g), wkt_of(make_empty(1, true, false)));
+    // Emptied once, it stays as it is until it changes again.
+    const OGRGeometry* emptied = host::ogr_geometry(g);
+    ASSERT_EQ(g->set_empty(), S_OK);
+    EXPECT_EQ(host::ogr_geometry(g), emptied);
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include "datasets/sqlite_connection.h"
 #include "datasets/text_out.h"
 #include "writing/gpkg_spatial_index.h"
+#include "writing/new_store_sync.h"
 
 #include <gdal_priv.h>
 #include <ogrsf_frmts.h>
@@ -112,6 +113,7 @@ GDALDataset& store_handle::for_update()
         update_opens_ = false;
         throw std::runtime_error(quiet.message("cannot write to " + path_.string()));
     }
+    if (new_file_) keep_new_file_sync(*updated);
     // Readers of the read-only dataset let go of its layers (they resume on
     // the new one where they were): a statement left open there would hold
     // a SQLite read lock that the writer's commits cannot pass.
@@ -363,6 +365,7 @@ std::shared_ptr<store_handle> open_store(const std::filesystem::path& path, stor
     GDALDataset* dataset = nullptr;
     bool may_write = false;
     bool updating = false;
+    const bool new_file = kind == store_kind::sqlite && take_new_sqlite_file(path);
     if (kind != store_kind::folder) {
         gdal_quiet quiet;
         // Read-only first, even where the store may be written: GDAL reads
@@ -375,6 +378,7 @@ std::shared_ptr<store_handle> open_store(const std::filesystem::path& path, stor
             CPLErrorReset();
             dataset = open_gdal(path, kind, true);
             updating = dataset != nullptr;
+            if (updating && new_file) keep_new_file_sync(*dataset);
             if (dataset == nullptr && !read_only_failure.empty())
                 CPLError(CE_Failure, CPLE_AppDefined, "%s", read_only_failure.c_str());
         }
@@ -388,6 +392,7 @@ std::shared_ptr<store_handle> open_store(const std::filesystem::path& path, stor
     std::unique_ptr<store_handle> owner;
     try {
         owner = std::make_unique<store_handle>(path, kind, dataset, may_write, updating);
+        if (new_file) owner->mark_new_file();
     } catch (...) {
         if (dataset != nullptr) GDALClose(GDALDataset::ToHandle(dataset));
         throw;

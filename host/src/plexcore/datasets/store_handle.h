@@ -50,6 +50,9 @@ public:
     bool can_delete_layers() const;
     // Whether gdal() is the update-mode dataset.
     bool updating() const { return updating_; }
+    // A GeoPackage/SQLite file the host has just made: its update-mode
+    // datasets keep GDAL's setting for new files (writing/new_store_sync.h).
+    void mark_new_file() { new_file_ = true; }
 
     // After a delete of the whole store: later opens of the path make a new
     // handle, and objects still holding this one fail their requests.
@@ -129,6 +132,7 @@ private:
     GDALDataset* dataset_;
     bool may_write_;
     bool updating_;
+    bool new_file_ = false;
     mutable std::optional<bool> update_opens_; // tried while read-only
     bool removed_ = false;
     std::vector<GDALDataset*> retired_; // read-only datasets replaced by for_update

@@ -5,6 +5,7 @@
 
 #include "com_object.h"
 #include "geometry/canonical_shape.h"
+#include "geometry/core_access.h"
 #include "geometry/geometry_core.h"
 #include "geometry/geometry_operations.h"
 #include "geometry/guarded_call.h"
@@ -16,7 +17,7 @@ namespace host {
 template <class Derived, class... Extra>
 class geometry_object
     : public com_object<Derived, stelmar::geometry, stelmar::z_aware, stelmar::m_aware, stelmar::shape_buffer,
-                        stelmar::wkb_export, stelmar::topological_operator, Extra...>,
+                        stelmar::wkb_export, stelmar::topological_operator, Extra..., core_access>,
       public geometry_core {
 public:
     geometry_object(LONG type, std::unique_ptr<OGRGeometry> shape) : geometry_core(type, std::move(shape)) {}
@@ -26,6 +27,9 @@ public:
     static constexpr bool apartment_counted = true;
 
     ULONG references() const noexcept override { return this->reference_count(); }
+
+    // core_access
+    geometry_core& core() noexcept override { return *this; }
 
     // geometry
     HRESULT get_geometry_type(LONG* type) override
@@ -43,7 +47,7 @@ public:
     HRESULT set_empty() override
     {
         return guarded_call([&] {
-            replace(empty_shape(this->type(), has_z(), has_m()));
+            make_empty();
             return S_OK;
         });
     }

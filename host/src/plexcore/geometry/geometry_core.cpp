@@ -1,10 +1,16 @@
 #include "geometry/geometry_core.h"
 
+#include "geometry/canonical_shape.h"
+
 #include <ogr_geometry.h>
 
 namespace host {
 
-geometry_core::geometry_core(LONG type, std::unique_ptr<OGRGeometry> shape) : type_(type), shape_(std::move(shape)) {}
+geometry_core::geometry_core(LONG type, std::unique_ptr<OGRGeometry> shape)
+    : type_(type), shape_(std::move(shape)), empty_as_made_(shape_ == nullptr)
+{
+    if (empty_as_made_) shape_ = empty_shape(type, false, false);
+}
 
 geometry_core::~geometry_core() = default;
 
@@ -14,6 +20,7 @@ bool geometry_core::is_empty() const { return shape_->IsEmpty() != FALSE; }
 
 OGRGeometry& geometry_core::change()
 {
+    empty_as_made_ = false;
     cached_flags_ = -1;
     cached_bytes_.clear();
     return *shape_;
@@ -23,6 +30,13 @@ void geometry_core::replace(std::unique_ptr<OGRGeometry> shape)
 {
     change();
     shape_ = std::move(shape);
+}
+
+void geometry_core::make_empty()
+{
+    if (empty_as_made_) return;
+    replace(empty_shape(type_, has_z(), has_m()));
+    empty_as_made_ = true;
 }
 
 const std::vector<std::byte>* geometry_core::cached_export(LONG flags) const

@@ -18,6 +18,8 @@ namespace host {
 
 class geometry_core {
 public:
+    // A null `shape` stands for the empty shape of the type, neither Z- nor
+    // M-aware.
     geometry_core(LONG type, std::unique_ptr<OGRGeometry> shape);
     virtual ~geometry_core();
     geometry_core(const geometry_core&) = delete;
@@ -33,6 +35,9 @@ public:
     // what is derived from them (the last shape buffer) is forgotten.
     OGRGeometry& change();
     void replace(std::unique_ptr<OGRGeometry> shape);
+    // Drops every coordinate; the awareness stays. A geometry still as it was
+    // made empty is left alone: writers make one per row and empty it first.
+    void make_empty();
 
     // The COM references held on the object this core belongs to.
     virtual ULONG references() const noexcept = 0;
@@ -48,6 +53,7 @@ public:
 private:
     LONG type_;
     std::unique_ptr<OGRGeometry> shape_;
+    bool empty_as_made_;
     CComPtr<stelmar::spatial_reference> reference_;
     LONG cached_flags_ = -1;
     std::vector<std::byte> cached_bytes_;

@@ -17,7 +17,7 @@ HRESULT create_empty(LONG type, REFIID riid, void** out)
 {
     if (out == nullptr) return E_POINTER;
     *out = nullptr;
-    return guarded_call([&] { return create_geometry_object(type, empty_shape(type, false, false), riid, out); });
+    return guarded_call([&] { return create_geometry_object(type, nullptr, riid, out); });
 }
 
 class geometry_factory_object final : public com_object<geometry_factory_object, stelmar::geometry_factory> {
@@ -31,9 +31,13 @@ public:
     }
 };
 
-geometry_core* core_of(stelmar::geometry* shape) { return dynamic_cast<geometry_core*>(shape); }
-
 } // namespace
+
+geometry_core* core_of(stelmar::geometry* shape)
+{
+    CComQIPtr<core_access> access(shape);
+    return access ? &access->core() : nullptr;
+}
 
 HRESULT make_geometry(std::unique_ptr<OGRGeometry> shape, stelmar::spatial_reference* sr, stelmar::geometry** out)
 {

@@ -2,6 +2,7 @@
 
 #include "com_object.h"
 #include "datasets/object_support.h"
+#include "geometry/core_access.h"
 #include "geometry/geometry_core.h"
 #include "writing/value_conversion.h"
 
@@ -96,14 +97,9 @@ private:
             host::put_shape(*feature_, records_[shape_], nullptr);
             return;
         }
-        // Writers pass the same object row after row; the cast is dear. The
-        // reference held keeps the address from naming another object.
-        if (shape != last_shape_.p) {
-            last_core_ = dynamic_cast<const geometry_core*>(shape);
-            last_shape_ = shape;
-        }
-        if (last_core_ == nullptr) throw std::invalid_argument("the shape is not a geometry of the host");
-        host::put_shape(*feature_, records_[shape_], *last_core_);
+        const geometry_core* core = core_of(shape);
+        if (core == nullptr) throw std::invalid_argument("the shape is not a geometry of the host");
+        host::put_shape(*feature_, records_[shape_], *core);
     }
 
     template <class Body> HRESULT put_guarded(Body&& body) noexcept
@@ -121,8 +117,6 @@ private:
     std::vector<field_record> records_;
     std::unique_ptr<OGRFeature, feature_deleter> feature_;
     std::size_t shape_ = npos;
-    CComPtr<stelmar::geometry> last_shape_;
-    const geometry_core* last_core_ = nullptr;
 };
 
 } // namespace

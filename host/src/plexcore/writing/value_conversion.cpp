@@ -1,6 +1,7 @@
 #include "writing/value_conversion.h"
 
 #include "datasets/text_out.h"
+#include "geometry/core_access.h"
 #include "geometry/geometry_core.h"
 #include "geometry/geometry_object.h"
 
@@ -161,7 +162,7 @@ void put_shape(OGRFeature& feature, const field_record& record, stelmar::geometr
         feature.SetGeometryDirectly(nullptr);
         return;
     }
-    const geometry_core* core = dynamic_cast<const geometry_core*>(shape);
+    const geometry_core* core = core_of(shape);
     if (core == nullptr) throw std::invalid_argument("the shape is not a geometry of the host");
     put_shape(feature, record, *core);
 }

@@ -6,6 +6,7 @@
 #include "datasets/object_support.h"
 #include "datasets/text_out.h"
 #include "writing/catalog_names.h"
+#include "writing/new_store_sync.h"
 #include "writing/write_errors.h"
 
 #include "stelmar/property_set.h"
@@ -79,6 +80,7 @@ public:
             if (dataset == nullptr)
                 return report_failure(E_FAIL, quiet.message("cannot create " + target.string()));
             GDALClose(GDALDataset::ToHandle(dataset));
+            if constexpr (Kind == factory_kind::sqlite) note_new_sqlite_file(target);
             if (made == nullptr) return S_OK;
             return make_workspace_name(target.string(), made);
         });
