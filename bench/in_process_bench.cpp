@@ -1,8 +1,10 @@
 // The cost of the hand-off between the R thread and the host thread, side by
 // side in one run: (a) a bare condition-variable ping-pong of two threads;
-// (b) a guarded routine called from a tool, per call, minus the same loop in
-// standalone R; (c) a trivial tool run, median of 50, next to one gc() in
-// that R.
+// (b) a guarded routine called from a tool next to the same loop in
+// standalone R, and their difference per call next to (a); (c) a trivial
+// tool run, median of 50, next to one gc() in that R. (a) and (b) are the
+// medians of a few interleaved rounds, so that a burst of load elsewhere on
+// the machine moves one round, not the figures.
 #include "host_object_layout.h"
 #include "stelmar/class_ids.h"
 #include "stelmar/gp_parameters.h"
@@ -97,6 +99,12 @@ std::string run_tool(quiet_host& host, const std::string& folder, const std::str
     return narrow(text);
 }
 
+double median(std::vector<double> values)
+{
+    std::nth_element(values.begin(), values.begin() + values.size() / 2, values.end());
+    return values[values.size() / 2];
+}
+
 constexpr const char* call_loop = "for (i in 1:100000) .Call('tess_fromWkt2P4', 4326L)";
 
 double standalone_loop_seconds()
@@ -129,21 +137,27 @@ int main()
     char folder_template[] = "/tmp/in_process_bench_XXXXXX";
     const std::string folder = mkdtemp(folder_template);
 
-    const double ping_pong = ping_pong_microseconds(20000);
-    std::printf("(a) condition-variable ping-pong, per round trip: %.1f us\n", ping_pong);
-
-    const std::string in_process_loop = run_tool(
-        host, folder,
+    const std::string in_process_tool =
         std::string("tool_exec <- function(params_in, params_out) {\n"
                     "  invisible(.Call('tess_initialize')); .Call('tess_fromWkt2P4', 4326L)\n"
                     "  list(as.character(system.time(") +
-            call_loop + ")[['elapsed']]))\n}\n");
-    const double in_process_seconds = std::atof(in_process_loop.c_str());
-    const double standalone_seconds = standalone_loop_seconds();
+        call_loop + ")[['elapsed']]))\n}\n";
+    constexpr int rounds = 3;
+    std::vector<double> ping_pongs, in_process_runs, standalone_runs;
+    for (int i = 0; i < rounds; ++i) {
+        ping_pongs.push_back(ping_pong_microseconds(20000));
+        in_process_runs.push_back(std::atof(run_tool(host, folder, in_process_tool).c_str()));
+        standalone_runs.push_back(standalone_loop_seconds());
+    }
+    const double ping_pong = median(ping_pongs);
+    std::printf("(a) condition-variable ping-pong, per round trip: %.1f us\n", ping_pong);
+    const double in_process_seconds = median(in_process_runs);
+    const double standalone_seconds = median(standalone_runs);
     const double per_call = (in_process_seconds - standalone_seconds) / 100000 * 1e6;
-    std::printf("(b) tess_fromWkt2P4 x 100,000: in process %.2f s, standalone R %.2f s: hand-off %.1f us per call "
-                "(%.2f x (a); goal at most 3)\n",
-                in_process_seconds, standalone_seconds, per_call, per_call / ping_pong);
+    std::printf("(b) tess_fromWkt2P4 x 100,000: in process %.2f s, standalone R %.2f s (%.2f x; goal at most 1.3): "
+                "hand-off %.1f us per call (%.2f x (a); goal at most 2)\n",
+                in_process_seconds, standalone_seconds, in_process_seconds / standalone_seconds, per_call,
+                per_call / ping_pong);
 
     std::vector<double> runs;
     for (int i = 0; i < 50; ++i) {

@@ -8,6 +8,7 @@
 #include <functional>
 #include <limits.h>
 #include <new>
+#include <pthread.h>
 #include <sched.h>
 #include <unistd.h>
 
@@ -125,13 +126,25 @@ HANDLE start_thread(std::function<DWORD()> body, size_t stack, DWORD flags, bool
     return handle;
 }
 
+// Windows reads the id from the thread's own block, and callers ask for it
+// as if it cost nothing (the R package does on every routine call), while
+// gettid is a system call: each thread asks the kernel once. The child of a
+// fork asks again, since its one thread has an id of its own; this handler
+// is installed at load, ahead of any a user of the id installs.
+thread_local DWORD own_thread_id = 0;
+
+void forget_own_thread_id() noexcept { own_thread_id = 0; }
+
+[[maybe_unused]] const int fork_handler = pthread_atfork(nullptr, nullptr, forget_own_thread_id);
+
 } // namespace
 
 extern "C" {
 
 DWORD GetCurrentThreadId()
 {
-    return static_cast<DWORD>(gettid());
+    if (own_thread_id == 0) own_thread_id = static_cast<DWORD>(gettid());
+    return own_thread_id;
 }
 
 DWORD GetCurrentProcessId()

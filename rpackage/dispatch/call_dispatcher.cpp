@@ -124,6 +124,7 @@ SEXP guarded_call(packed_call* p)
         return p->invoke();
     SEXP result = hand_off(p);
     adopt_r_stack_bounds();
+    owe_interrupt_check();
     if (take_host_break()) R_interrupts_pending = 1;
     deliver_pending_error();
     if (result)

@@ -87,30 +87,54 @@ SEXP native_entry(SEXP (*f)(SEXP))
                                R_NilValue);
 }
 
-// R's own tryCatch, made once: R_tryCatch builds its handler list anew on
-// every call, which costs more than a hand-off of the baton. Plain pointers
-// rather than a guarded static: R may jump out of the making, which is then
-// tried again next time.
+// The catcher, one closure made once. It sets up by hand what
+// tryCatch(withCallingHandlers(...)) would: exiting handlers for errors and
+// interrupts, whose jump makes the closure return the handler's result list,
+// and above them the calling handler that holds a warning. tryCatch builds
+// its helper closures and handler lists anew on every call, which costs more
+// than the hand-off of the baton itself. Plain pointers rather than a guarded
+// static: R may jump out of the making, which is then tried again next time.
 SEXP catcher_function = nullptr;
-SEXP catcher_entries = nullptr;
 
 void make_catcher()
 {
     ParseStatus status = PARSE_NULL;
     SEXP source = PROTECT(Rf_mkString(
-        "function(entry, hold, data) tryCatch(withCallingHandlers(.Call(entry, data), "
-        "warning = function(w) { .Call(hold, conditionMessage(w)); invokeRestart('muffleWarning') }), "
-        "error = function(e) e, interrupt = function(e) e)"));
+        "{\n"
+        "  exits <- c('error', 'interrupt')\n"
+        "  exit_handlers <- list(NULL, NULL)\n"
+        "  hold_handler <- list(function(w) { .Call(hold, conditionMessage(w)); invokeRestart('muffleWarning') })\n"
+        "  function(data) {\n"
+        "    .Internal(.addCondHands(exits, exit_handlers, environment(), environment(), FALSE))\n"
+        "    .Internal(.addCondHands('warning', hold_handler, environment(), NULL, TRUE))\n"
+        "    .Call(body, data)\n"
+        "  }\n"
+        "}"));
     SEXP parsed = PROTECT(R_ParseVector(source, 1, &status, R_NilValue));
-    SEXP function = PROTECT(Rf_eval(VECTOR_ELT(parsed, 0), R_BaseEnv));
-    SEXP entries = PROTECT(Rf_allocVector(VECSXP, 2));
-    SET_VECTOR_ELT(entries, 0, native_entry(body_entry));
-    SET_VECTOR_ELT(entries, 1, native_entry(hold_entry));
+    SEXP entries = PROTECT(R_NewEnv(R_BaseEnv, FALSE, 0));
+    SEXP body = PROTECT(native_entry(body_entry));
+    Rf_defineVar(Rf_install("body"), body, entries);
+    SEXP hold = PROTECT(native_entry(hold_entry));
+    Rf_defineVar(Rf_install("hold"), hold, entries);
+    SEXP function = PROTECT(Rf_eval(VECTOR_ELT(parsed, 0), entries));
     R_PreserveObject(function);
-    R_PreserveObject(entries);
-    UNPROTECT(4);
+    UNPROTECT(6);
     catcher_function = function;
-    catcher_entries = entries;
+}
+
+// What an exiting handler caught: the condition, or for an error raised
+// from C (which R signals without making a condition) its text in R's error
+// buffer.
+void on_caught(SEXP caught, catch_state& state)
+{
+    SEXP condition = TYPEOF(caught) == VECSXP && XLENGTH(caught) > 0 ? VECTOR_ELT(caught, 0) : R_NilValue;
+    if (condition != R_NilValue) {
+        on_condition(condition, state);
+        return;
+    }
+    state.failed = true;
+    state.failure = Rf_translateCharUTF8(Rf_mkCharCE(R_curErrorBuf(), CE_NATIVE));
+    if (state.failure.empty()) state.failure = "unknown R error";
 }
 
 // Runs in a top-level context of its own, so that whatever R raises here
@@ -121,9 +145,11 @@ void catch_in_own_context(void* data)
     auto* state = static_cast<catch_state*>(data);
     if (!catcher_function) make_catcher();
     SEXP pointer = PROTECT(R_MakeExternalPtr(state, R_NilValue, R_NilValue));
-    SEXP call = PROTECT(Rf_lang4(catcher_function, VECTOR_ELT(catcher_entries, 0), VECTOR_ELT(catcher_entries, 1), pointer));
+    SEXP call = PROTECT(Rf_lang2(catcher_function, pointer));
+    // The body's entry returns R NULL; a caught condition makes the closure
+    // return the handler's result list instead.
     SEXP caught = PROTECT(Rf_eval(call, R_GlobalEnv));
-    if (caught != R_NilValue) on_condition(caught, *state);
+    if (caught != R_NilValue) on_caught(caught, *state);
     UNPROTECT(3);
 }
 

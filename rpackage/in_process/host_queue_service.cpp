@@ -36,7 +36,9 @@ void serve_host_queue_until_input()
     bool quit = false;
     WPARAM quit_code = 0;
     for (;;) {
-        if (!event_set(event)) {
+        // The R thread mostly hands the baton back within microseconds: a
+        // short spin spares both threads a sleep and a wake-up.
+        if (!queue.arrives_soon() && !event_set(event)) {
             const DWORD woke = MsgWaitForMultipleObjects(1, &event, FALSE, INFINITE, wake_mask);
             if (woke == WAIT_OBJECT_0 + 1) {
                 MSG msg;

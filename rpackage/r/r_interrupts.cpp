@@ -2,6 +2,8 @@
 
 #include "r/r_api.h"
 
+#include <utility>
+
 // Exported by R, declared only in a header meant for graphics devices.
 extern "C" {
 extern Rboolean R_interrupts_suspended;
@@ -18,5 +20,14 @@ interrupts_held::interrupts_held() noexcept : was_suspended_(R_interrupts_suspen
 interrupts_held::~interrupts_held() { R_interrupts_suspended = was_suspended_ ? TRUE : FALSE; }
 
 bool interrupt_ready() noexcept { return R_interrupts_pending && !R_interrupts_suspended; }
+
+namespace {
+// Touched only by the R thread.
+bool check_owed = false;
+} // namespace
+
+void owe_interrupt_check() noexcept { check_owed = true; }
+
+bool take_owed_interrupt_check() noexcept { return std::exchange(check_owed, false); }
 
 } // namespace tess::r

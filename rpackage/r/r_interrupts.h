@@ -23,4 +23,13 @@ private:
 // An interrupt waits and nothing holds it off.
 bool interrupt_ready() noexcept;
 
+// R's evaluator looks for interrupts and time limits once every thousand
+// steps, on one count that both threads advance in process: the host
+// thread's R work may take every one of those looks, and with them the R
+// thread's only chance to see a Ctrl-C or a time limit. A routine whose call
+// was handed off therefore looks once itself, in its outermost frame.
+void owe_interrupt_check() noexcept;
+// True once after owe_interrupt_check.
+bool take_owed_interrupt_check() noexcept;
+
 } // namespace tess::r

@@ -34,10 +34,12 @@ void remember(const char* error_text, std::vector<std::string>& texts) noexcept
 
 // Ctrl-C during the call is R's interrupt, served before the error the call
 // may have ended with (a read that the interrupt cancelled): a handler for
-// interrupts sees it, and nothing stays pending for the next call.
+// interrupts sees it, and nothing stays pending for the next call. After a
+// hand-off R also looks for a break and a time limit here.
 void serve_waiting_interrupt()
 {
-    if (interrupt_ready()) R_CheckUserInterrupt();
+    const bool owed = take_owed_interrupt_check();
+    if (owed || interrupt_ready()) R_CheckUserInterrupt();
 }
 
 } // namespace

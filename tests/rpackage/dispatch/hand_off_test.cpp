@@ -14,6 +14,9 @@
 
 #include <gtest/gtest.h>
 
+#define R_INTERFACE_PTRS 1
+#include <Rinterface.h>
+
 #include <future>
 #include <stdexcept>
 #include <thread>
@@ -79,6 +82,29 @@ SEXP interrupted_through_hand_off()
         packed_call p = packed_call::of(interrupted);
         return guarded_call(&p);
     });
+}
+
+// R's event check asks the host for a break; here it breaks only once the
+// host thread has run the call, so only a check after the hand-off counts.
+bool host_ran = false;
+
+SEXP runs_on_the_host()
+{
+    host_ran = true;
+    return Rf_ScalarInteger(3);
+}
+
+SEXP runs_on_the_host_through_hand_off()
+{
+    return r_entry([] {
+        packed_call p = packed_call::of(runs_on_the_host);
+        return guarded_call(&p);
+    });
+}
+
+void break_once_the_host_ran()
+{
+    if (host_ran) R_interrupts_pending = 1;
 }
 
 SEXP recurse()
@@ -200,6 +226,23 @@ TEST_F(hand_off, an_interrupt_on_the_host_thread_is_served_on_the_r_thread)
                             eval_r("'taken'")));
     EXPECT_EQ(R_interrupts_pending, 0);
     EXPECT_TRUE(r_identical(call(quiet), eval_r("7L")));
+}
+
+// R's evaluator looks for a break once every thousand steps, on one count
+// that R work on the host thread advances too and may use up: the routine
+// that handed its call off looks itself when it returns.
+TEST_F(hand_off, r_looks_for_a_break_as_a_handed_off_routine_returns)
+{
+    in_process = true;
+    define_entry("runs_on_the_host_through_hand_off", runs_on_the_host_through_hand_off);
+    void (*const saved)() = ptr_R_ProcessEvents;
+    ptr_R_ProcessEvents = break_once_the_host_ran;
+    host_ran = false;
+    SEXP answer = eval_r("tryCatch(.Call(runs_on_the_host_through_hand_off), interrupt = function(e) 'taken')");
+    ptr_R_ProcessEvents = saved;
+    EXPECT_TRUE(host_ran);
+    EXPECT_TRUE(r_identical(answer, eval_r("'taken'")));
+    EXPECT_EQ(R_interrupts_pending, 0);
 }
 
 // With the stack bounds following the baton, R measures the host thread's
