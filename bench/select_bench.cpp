@@ -13,6 +13,7 @@
 #include "bench_support.h"
 
 #include "column_record.h"
+#include "selected_records.h"
 #include "dataset_object.h"
 
 #include "winc/platform.h"
@@ -101,26 +102,8 @@ timing best_of(int repeat, const std::function<long long()>& run)
 
 // ---- the host-access library
 
-void free_records(std::vector<tess::column_record*>& records)
-{
-    for (tess::column_record* record : records) {
-        PropVariantClear(&record->data);
-        PropVariantClear(&record->part_names);
-        PropVariantClear(&record->attr_values);
-        PropVariantClear(&record->attr_names);
-        delete record;
-    }
-    records.clear();
-}
-
-// Rows of a record: the length of its vector, or of its first part.
-long long rows_of(const tess::column_record& record)
-{
-    const PROPVARIANT& data = record.data;
-    if (data.vt != (VT_VECTOR | VT_VARIANT) || record.part_names.vt == VT_EMPTY) return data.caub.cElems;
-    if (data.capropvar.cElems == 0) return 0;
-    return data.capropvar.pElems[0].caub.cElems;
-}
+using tess::bench::free_records;
+using tess::bench::rows_of;
 
 long long select_rows(tess::host_api& host, const fs::path& store_path, int geometry_format)
 {

@@ -11,6 +11,7 @@
 //     format   0 coordinates, 1 WKB
 //   -> the rows of the first column; an R error when nothing is selected.
 #include "column_record.h"
+#include "selected_records.h"
 #include "dataset_object.h"
 #include "host_api.h"
 
@@ -26,26 +27,8 @@
 
 namespace {
 
-void free_records(std::vector<tess::column_record*>& records)
-{
-    for (tess::column_record* record : records) {
-        PropVariantClear(&record->data);
-        PropVariantClear(&record->part_names);
-        PropVariantClear(&record->attr_values);
-        PropVariantClear(&record->attr_names);
-        delete record;
-    }
-    records.clear();
-}
-
-// Rows of a record: the length of its vector, or of its first part.
-double rows_of(const tess::column_record& record)
-{
-    const PROPVARIANT& data = record.data;
-    if (data.vt != (VT_VECTOR | VT_VARIANT) || record.part_names.vt == VT_EMPTY) return data.caub.cElems;
-    if (data.capropvar.cElems == 0) return 0;
-    return data.capropvar.pElems[0].caub.cElems;
-}
+using tess::bench::free_records;
+using tess::bench::rows_of;
 
 // The library is the package's, already loaded and bound: dlopen finds it
 // and `api` gives the same host interface.
