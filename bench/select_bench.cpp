@@ -7,8 +7,9 @@
 //
 //   select_bench [--library path/to/sablon_nuvex.so] [--data FOLDER] [--rows N] [--repeat N]
 //
-// Each figure is the best of --repeat runs (3). Ratios are times: select
-// over arrow, select over loop; above 1 the selection is slower.
+// Each figure is the best of --repeat rounds (3), a round running every
+// reader once in turn. Ratios are times: select over arrow, select over loop;
+// above 1 the selection is slower.
 #include "fixtures.h"
 #include "bench_support.h"
 
@@ -78,7 +79,7 @@ fs::path ensure_store(const options& opts, const store& s)
     return path;
 }
 
-// The best time of `repeat` runs of `run`, which gives the rows it read
+// The best time of the runs of a reader, which gives the rows it read
 // (negative: it failed, with a message already printed).
 struct timing {
     double seconds = -1;
@@ -87,15 +88,28 @@ struct timing {
     bool ok() const { return rows >= 0 && seconds > 0; }
 };
 
-timing best_of(int repeat, const std::function<long long()>& run)
+// `repeat` rounds, each running every reader once in turn: a machine that
+// slows down for a while slows all of them alike, so that the ratios of one
+// run compare readers timed side by side, not seconds apart. A reader that
+// fails is not run again.
+std::vector<timing> best_of_rounds(int repeat, const std::vector<std::function<long long()>>& runs)
 {
-    timing best;
-    for (int i = 0; i < repeat; ++i) {
-        const auto start = std::chrono::steady_clock::now();
-        const long long rows = run();
-        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        if (rows < 0) return {};
-        if (best.seconds < 0 || seconds < best.seconds) best = {seconds, rows};
+    std::vector<timing> best(runs.size());
+    std::vector<bool> failed(runs.size(), false);
+    for (int round = 0; round < repeat; ++round) {
+        for (std::size_t i = 0; i < runs.size(); ++i) {
+            if (failed[i]) continue;
+            const auto start = std::chrono::steady_clock::now();
+            const long long rows = runs[i]();
+            const double seconds =
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            if (rows < 0) {
+                failed[i] = true;
+                best[i] = {};
+                continue;
+            }
+            if (best[i].seconds < 0 || seconds < best[i].seconds) best[i] = {seconds, rows};
+        }
     }
     return best;
 }
@@ -263,15 +277,22 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "cannot make %s: %s\n", s.label, e.what());
             return 1;
         }
-        const timing coordinates = best_of(opts.repeat, [&] { return select_rows(*host, path, 0); });
-        const timing wkb = best_of(opts.repeat, [&] { return select_rows(*host, path, 1); });
+        std::vector<std::function<long long()>> runs = {[&] { return select_rows(*host, path, 0); },
+                                                         [&] { return select_rows(*host, path, 1); }};
+        if (!opts.select_only) {
+            runs.push_back([&] { return arrow_rows(path); });
+            runs.push_back([&] { return loop_rows(path); });
+        }
+        const std::vector<timing> times = best_of_rounds(opts.repeat, runs);
+        const timing& coordinates = times[0];
+        const timing& wkb = times[1];
         if (opts.select_only) {
             print_line("select, coordinates (0)", coordinates);
             print_line("select, WKB (1)", wkb);
             continue;
         }
-        const timing arrow = best_of(opts.repeat, [&] { return arrow_rows(path); });
-        const timing loop = best_of(opts.repeat, [&] { return loop_rows(path); });
+        const timing& arrow = times[2];
+        const timing& loop = times[3];
         std::printf("%s (%s)\n", s.label, path.c_str());
         print_line("select, coordinates (0)", coordinates);
         print_line("select, WKB (1)", wkb);
