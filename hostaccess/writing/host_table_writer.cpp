@@ -311,8 +311,12 @@ bool host_table_writer::store_row() noexcept
 {
     return guarded(false, [&] {
         if (!filling()) return false;
-        CComVariant new_id;
-        return cursor_->insert_row(row_buffer_, &new_id) == S_OK;
+        VARIANT new_id;
+        new_id.vt = VT_EMPTY;
+        const bool stored = cursor_->insert_row(row_buffer_, &new_id) == S_OK;
+        // The id is a number: only another answer holds anything to free.
+        if (new_id.vt != VT_EMPTY && new_id.vt != VT_I4) VariantClear(&new_id);
+        return stored;
     });
 }
 

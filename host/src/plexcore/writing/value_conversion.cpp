@@ -40,12 +40,6 @@ CComVariant converted(const VARIANT& value, VARTYPE type, const field_record& re
     return out;
 }
 
-// Text of a BSTR value without a copy where it is one already.
-CComVariant text_of(const VARIANT& value, const field_record& record)
-{
-    return value.vt == VT_BSTR ? CComVariant() : converted(value, VT_BSTR, record);
-}
-
 std::size_t code_points(std::string_view utf8)
 {
     std::size_t count = 0;
@@ -58,18 +52,27 @@ std::size_t code_points(std::string_view utf8)
 // text (most of it) is copied as it is.
 void encode(std::u16string_view text, std::string& out, std::size_t& count)
 {
-    out.resize(text.size());
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] >= 0x80) {
-            bool ok = false;
-            out = winc::utf16_to_utf8(text, &ok);
-            if (!ok) throw std::invalid_argument("the text is not valid UTF-16");
-            count = code_points(out);
-            return;
-        }
-        out[i] = char(text[i]);
+    // One pass without an early exit tells ASCII from the rest, then a plain
+    // narrowing copy.
+    char16_t bits = 0;
+    for (char16_t c : text) bits |= c;
+    if (bits < 0x80) {
+        out.assign(text.begin(), text.end());
+        count = text.size();
+        return;
     }
-    count = text.size();
+    bool ok = false;
+    out = winc::utf16_to_utf8(text, &ok);
+    if (!ok) throw std::invalid_argument("the text is not valid UTF-16");
+    count = code_points(out);
+}
+
+// The width OGR checks for a text field; a String field's record has it
+// already (read_field_records), the other text types ask the definition.
+int text_width(const OGRFeature& feature, const field_record& record)
+{
+    if (record.type == stelmar::field_type::string) return int(record.length);
+    return feature.GetFieldDefnRef(record.ogr_index)->GetWidth();
 }
 
 } // namespace
@@ -121,13 +124,16 @@ void put_attribute(OGRFeature& feature, const field_record& record, const VARIAN
     case guid:
     case global_id:
     case xml: {
-        const CComVariant changed = text_of(value, record);
-        const BSTR text = value.vt == VT_BSTR ? value.bstrVal : changed.bstrVal;
         // One buffer per thread: rows come one after another.
         thread_local std::string utf8;
         std::size_t count = 0;
-        encode(view_of(text), utf8, count);
-        const int width = feature.GetFieldDefnRef(index)->GetWidth();
+        if (value.vt == VT_BSTR) {
+            encode(view_of(value.bstrVal), utf8, count);
+        } else {
+            const CComVariant changed = converted(value, VT_BSTR, record);
+            encode(view_of(changed.bstrVal), utf8, count);
+        }
+        const int width = text_width(feature, record);
         if (width > 0 && count > std::size_t(width))
             throw std::invalid_argument("the text is longer than the " + std::to_string(width) +
                                         " characters of the field '" + winc::utf16_to_utf8(record.name) + "'");
@@ -175,8 +181,10 @@ void put_shape(OGRFeature& feature, const field_record& record, const geometry_c
                                     " does not go into a field of type " + std::to_string(field.type));
     const OGRGeometry& inside = shape.shape();
     OGRGeometry* held = feature.GetGeometryRef();
-    if (held != nullptr && wkbFlatten(held->getGeometryType()) == wkbPoint &&
-        wkbFlatten(inside.getGeometryType()) == wkbPoint) {
+    // A host point is an OGRPoint (canonical_shape.h); only the feature's
+    // geometry needs a look.
+    if (shape.type() == stelmar::geometry_type::point && held != nullptr &&
+        wkbFlatten(held->getGeometryType()) == wkbPoint) {
         // A point row after a point row: the feature's point takes the new
         // coordinates instead of a new copy.
         *held->toPoint() = *inside.toPoint();
