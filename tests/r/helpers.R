@@ -9,4 +9,9 @@ opened <- function(path) {
   .Call("dataset.open", object, path)
   object
 }
+raster_of <- function(source, ...) {
+  r <- new("raster")
+  .Call("raster.create", r, source, list(...))
+  r
+}
 select <- function(path, fields, ...) .Call("table.select", opened(path), fields, list(...))

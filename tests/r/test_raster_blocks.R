@@ -14,17 +14,7 @@ fixtures <- file.path(dirname(Sys.getenv("WINC_REGISTRY_DIR")), "bin", "tess-fix
 data <- tempfile("blocks")
 dir.create(data)
 
-opened <- function(path) {
-  object <- new("dataset")
-  .Call("dataset.create", object)
-  .Call("dataset.open", object, path)
-  object
-}
-raster_of <- function(source, ...) {
-  r <- new("raster")
-  .Call("raster.create", r, source, list(...))
-  r
-}
+source("helpers.R")
 cells <- function(r, window) .Call("raster.fill_pixelblock", r, numeric(window[3] * window[4]), window, 1L)
 write <- function(r, px, window) .Call("raster.write_pixelblock", r, px, window)
 # A new 16 x 16 float raster at `name` holding 1:256 row after row, committed.

@@ -8,17 +8,7 @@ if (!is.null(status$error)) exit_file(status$error)
 
 data <- tempfile("formats")
 dir.create(data)
-opened <- function(path) {
-  object <- new("dataset")
-  .Call("dataset.create", object)
-  .Call("dataset.open", object, path)
-  object
-}
-raster_of <- function(source, ...) {
-  r <- new("raster")
-  .Call("raster.create", r, source, list(...))
-  r
-}
+source("helpers.R")
 new_raster <- function(name, pixel_type, ...)
   raster_of(NULL, sr = 32611L, pixel_type = pixel_type, dim = c(2L, 2L), cellsize_y = 10, cellsize_x = 10,
             origin_y = 2000, origin_x = 1000, path = file.path(data, name), ...)

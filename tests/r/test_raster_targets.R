@@ -18,11 +18,6 @@ stopifnot(system2(fixtures, c("raster-set", shQuote(set))) == 0)
 mosaics <- file.path(data, "mosaics")
 stopifnot(system2(fixtures, c("mosaic-set", shQuote(mosaics))) == 0)
 
-raster_of <- function(source, ...) {
-  r <- new("raster")
-  .Call("raster.create", r, source, list(...))
-  r
-}
 new_raster <- function(path, ..., sr = 32611L, pixel_type = 9L, dim = c(4L, 5L))
   raster_of(NULL, sr = sr, pixel_type = pixel_type, dim = dim, cellsize_y = 10, cellsize_x = 10,
             origin_y = 2000, origin_x = 1000, path = path, ...)

@@ -15,17 +15,7 @@ stopifnot(system2(fixtures, c("raster-set", shQuote(set))) == 0)
 gdb <- file.path(data, "store.gdb")
 stopifnot(system2(fixtures, c("gdb", shQuote(gdb))) == 0)
 
-opened <- function(path) {
-  object <- new("dataset")
-  .Call("dataset.create", object)
-  .Call("dataset.open", object, path)
-  object
-}
-raster_of <- function(source, ...) {
-  r <- new("raster")
-  .Call("raster.create", r, source, list(...))
-  r
-}
+source("helpers.R")
 # Cells in R's order of an array with dim c(ncols, nrows, bands).
 cells <- function(r, window = c(0L, 0L, info$nrow, info$ncol), bands = 1L, px = NULL) {
   info <- .Call("raster.rasterinfo", r)
