@@ -6,7 +6,9 @@
 // geodatabase, made once and kept in the data folder.
 //
 //   select_bench [--library path/to/sablon_nuvex.so] [--data FOLDER] [--rows N] [--repeat N]
+//                [--driver GPKG|OpenFileGDB] [--only select] [--format 0|1]
 //
+// --format with --only select times one geometry format alone, for profiles.
 // Each figure is the best of --repeat rounds (3), a round running every
 // reader once in turn. Ratios are times: select over arrow, select over loop;
 // above 1 the selection is slower.
@@ -57,6 +59,7 @@ struct options {
     int repeat = 3;
     std::string driver;    // only the store of this driver
     bool select_only = false;
+    int format = -1;       // only this geometry format (0 or 1); -1 both
 };
 
 // A store is made once per row count; the marker is written only after the
@@ -238,9 +241,11 @@ bool parse(int argc, char** argv, options& opts)
         else if (arg == "--repeat") opts.repeat = std::atoi(next);
         else if (arg == "--driver") opts.driver = next;
         else if (arg == "--only") opts.select_only = std::string(next) == "select";
+        else if (arg == "--format") opts.format = std::atoi(next);
         else return false;
     }
-    return opts.rows > 0 && opts.repeat > 0;
+    return opts.rows > 0 && opts.repeat > 0 && opts.format >= -1 && opts.format <= 1 &&
+           (opts.format == -1 || opts.select_only);
 }
 
 void print_line(const char* what, const timing& t)
@@ -258,7 +263,7 @@ int main(int argc, char** argv)
 {
     options opts;
     if (!parse(argc, argv, opts)) {
-        std::fprintf(stderr, "usage: %s [--library FILE] [--data FOLDER] [--rows N] [--repeat N] [--driver GPKG|OpenFileGDB] [--only select]\n", argv[0]);
+        std::fprintf(stderr, "usage: %s [--library FILE] [--data FOLDER] [--rows N] [--repeat N] [--driver GPKG|OpenFileGDB] [--only select] [--format 0|1]\n", argv[0]);
         return 2;
     }
     tess::host_api* host = tess::bench::bound_host(opts.library);
@@ -277,8 +282,9 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "cannot make %s: %s\n", s.label, e.what());
             return 1;
         }
-        std::vector<std::function<long long()>> runs = {[&] { return select_rows(*host, path, 0); },
-                                                         [&] { return select_rows(*host, path, 1); }};
+        std::vector<std::function<long long()>> runs = {
+            [&] { return opts.format == 1 ? 0 : select_rows(*host, path, 0); },
+            [&] { return opts.format == 0 ? 0 : select_rows(*host, path, 1); }};
         if (!opts.select_only) {
             runs.push_back([&] { return arrow_rows(path); });
             runs.push_back([&] { return loop_rows(path); });
@@ -287,8 +293,8 @@ int main(int argc, char** argv)
         const timing& coordinates = times[0];
         const timing& wkb = times[1];
         if (opts.select_only) {
-            print_line("select, coordinates (0)", coordinates);
-            print_line("select, WKB (1)", wkb);
+            if (opts.format != 1) print_line("select, coordinates (0)", coordinates);
+            if (opts.format != 0) print_line("select, WKB (1)", wkb);
             continue;
         }
         const timing& arrow = times[2];

@@ -70,7 +70,7 @@ public:
         } else {
             left = refs_.fetch_sub(1, std::memory_order_acq_rel) - 1;
         }
-        if (left == 0) delete static_cast<Derived*>(this);
+        if (left == 0) dispose(static_cast<Derived*>(this));
         return left;
     }
 
@@ -120,6 +120,17 @@ public:
 
 protected:
     com_object() { object_created(); }
+
+    // The last reference is gone. A class that keeps its objects for reuse
+    // declares
+    //     static void recycle(Derived*) noexcept;
+    // which takes the object instead of delete.
+    static void dispose(Derived* object) noexcept
+    {
+        if constexpr (requires { Derived::recycle(object); }) Derived::recycle(object);
+        else delete object;
+    }
+
     ~com_object() { object_destroyed(); }
 
     // The one IUnknown pointer of the object: COM compares identity through it.

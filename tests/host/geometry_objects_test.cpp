@@ -9,6 +9,8 @@
 
 #include <cmath>
 #include <limits>
+#include <string>
+#include <vector>
 
 // The class table's creation functions of the four geometry classes.
 namespace plexcore {
@@ -322,6 +324,51 @@ TEST(geometry_bridge, emptying_a_new_geometry_keeps_it_as_it_was_made)
     const OGRGeometry* emptied = host::ogr_geometry(g);
     ASSERT_EQ(g->set_empty(), S_OK);
     EXPECT_EQ(host::ogr_geometry(g), emptied);
+}
+
+// A writer makes and drops a point per row, so points are made anew from
+// released ones: every trace of the point before must be gone.
+TEST(geometry_bridge, a_point_made_after_others_were_released_is_as_new)
+{
+    const CComPtr<stelmar::spatial_reference> wgs84 = reference(4326);
+    const std::string empty_wkt = wkt_of(make_empty(1, false, false));
+    const bytes empty_buffer = shape_buffer(make_empty(1, false, false), 0);
+    for (int round = 0; round < 3; ++round) {
+        // More than a thread keeps, released together.
+        std::vector<CComPtr<stelmar::geometry>> points;
+        for (int i = 0; i < 20; ++i) {
+            CComPtr<stelmar::geometry> g = created(plexcore::create_point);
+            ASSERT_NE(g, nullptr);
+            EXPECT_TRUE(is_empty(g));
+            EXPECT_FALSE(z_aware(g));
+            EXPECT_FALSE(m_aware(g));
+            CComPtr<stelmar::spatial_reference> sr;
+            ASSERT_EQ(g->get_spatial_reference(&sr), S_OK);
+            EXPECT_EQ(sr, nullptr);
+            EXPECT_EQ(wkt_of(g), empty_wkt);
+            EXPECT_EQ(shape_buffer(g, 0), empty_buffer);
+            double x = 0, y = 0;
+            CComQIPtr<stelmar::point> point(g.p);
+            ASSERT_EQ(point->query_coords(&x, &y), S_OK);
+            EXPECT_TRUE(std::isnan(x) && std::isnan(y));
+            EXPECT_EQ(point->put_z(1), E_UNEXPECTED) << "not Z-aware";
+
+            CComQIPtr<stelmar::z_aware>(g.p)->put_z_aware(VARIANT_TRUE);
+            CComQIPtr<stelmar::m_aware>(g.p)->put_m_aware(VARIANT_TRUE);
+            ASSERT_EQ(point->put_coords(i, 2), S_OK);
+            ASSERT_EQ(point->put_z(3), S_OK);
+            ASSERT_EQ(point->put_m(4), S_OK);
+            ASSERT_EQ(g->put_spatial_reference(wgs84), S_OK);
+            EXPECT_FALSE(shape_buffer(g, 0).empty());
+            points.push_back(std::move(g));
+        }
+        // One kept by another holder is not made anew.
+        CComPtr<stelmar::geometry> kept = points.back();
+        points.clear();
+        CComPtr<stelmar::geometry> fresh = created(plexcore::create_point);
+        EXPECT_NE(fresh, kept);
+        EXPECT_EQ(wkt_of(kept), "POINT ZM (19 2 3 4)");
+    }
 }
 
 } // namespace

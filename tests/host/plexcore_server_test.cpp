@@ -129,4 +129,18 @@ TEST_F(plexcore_server, may_unload_only_when_no_object_or_lock_is_left)
     EXPECT_EQ(can_unload_now_(), S_OK);
 }
 
+// Points released on a thread are kept there to be made anew; they hold
+// the server no more than points deleted would.
+TEST_F(plexcore_server, released_points_do_not_hold_the_server)
+{
+    CComPtr<IClassFactory> factory = factory_of(stelmar::clsid::point);
+    ASSERT_NE(factory, nullptr);
+    for (int i = 0; i < 20; ++i) {
+        CComPtr<IUnknown> point;
+        ASSERT_EQ(factory->CreateInstance(nullptr, IID_IUnknown, reinterpret_cast<void**>(&point)), S_OK);
+    }
+    factory.Release();
+    EXPECT_EQ(can_unload_now_(), S_OK);
+}
+
 } // namespace

@@ -175,14 +175,23 @@ std::unique_ptr<OGRGeometry> canonical_shape(LONG type, std::unique_ptr<OGRGeome
     return shape;
 }
 
+void make_empty_point(OGRPoint& point)
+{
+    point.empty();
+    point.set3D(FALSE);
+    point.setMeasured(FALSE);
+    if (point.getSpatialReference() != nullptr) point.assignSpatialReference(nullptr);
+    point.setX(nan);
+    point.setY(nan);
+}
+
 std::unique_ptr<OGRGeometry> empty_shape(LONG type, bool has_z, bool has_m)
 {
     std::unique_ptr<OGRGeometry> shape;
     switch (type) {
     case stelmar::geometry_type::point: {
         auto point = std::make_unique<OGRPoint>();
-        point->setX(nan);
-        point->setY(nan);
+        make_empty_point(*point);
         shape = std::move(point);
         break;
     }

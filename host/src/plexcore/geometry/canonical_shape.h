@@ -14,6 +14,7 @@
 #include <memory>
 
 class OGRGeometry;
+class OGRPoint;
 
 namespace host {
 
@@ -27,6 +28,9 @@ std::unique_ptr<OGRGeometry> canonical_shape(LONG type, std::unique_ptr<OGRGeome
 
 // A new empty geometry of that form.
 std::unique_ptr<OGRGeometry> empty_shape(LONG type, bool has_z, bool has_m);
+// Makes `point` the empty point empty_shape gives: no coordinates, neither Z-
+// nor M-aware, no spatial reference of its own.
+void make_empty_point(OGRPoint& point);
 
 // The form with arcs replaced by linear segments; null when `shape` has no
 // arcs (nothing to replace).

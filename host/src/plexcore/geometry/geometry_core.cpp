@@ -32,6 +32,17 @@ void geometry_core::replace(std::unique_ptr<OGRGeometry> shape)
     shape_ = std::move(shape);
 }
 
+bool geometry_core::renew()
+{
+    if (type_ != stelmar::geometry_type::point || wkbFlatten(shape_->getGeometryType()) != wkbPoint) return false;
+    make_empty_point(*shape_->toPoint());
+    empty_as_made_ = true;
+    reference_.Release();
+    cached_flags_ = -1;
+    std::vector<std::byte>().swap(cached_bytes_);
+    return true;
+}
+
 void geometry_core::make_empty()
 {
     if (empty_as_made_) return;

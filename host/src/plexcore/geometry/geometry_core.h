@@ -39,6 +39,11 @@ public:
     // made empty is left alone: writers make one per row and empty it first.
     void make_empty();
 
+    // Back to the state of a core made with a null shape, keeping the
+    // storage, for an object made anew from a released one. Only a point's
+    // core can; false leaves the core as it was.
+    bool renew();
+
     // The COM references held on the object this core belongs to.
     virtual ULONG references() const noexcept = 0;
 

@@ -1,11 +1,40 @@
 #include "geometry/geometry_classes.h"
 
+#include "module_lock.h"
+
+#include <array>
+#include <cstddef>
 #include <limits>
 
 namespace host {
 namespace {
 
 constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+
+class point_object;
+
+// Writers make one point per row and readers hand one out per row, each
+// released before the next is made: a thread keeps the last few points
+// released on it and makes its next empty points from them, without an
+// allocation. A kept point counts as no live object of the server.
+class released_points {
+public:
+    ~released_points();
+    point_object* take() noexcept { return count_ == 0 ? nullptr : kept_[--count_]; }
+    bool keep(point_object* point) noexcept
+    {
+        if (closed_ || count_ == kept_.size()) return false;
+        kept_[count_++] = point;
+        return true;
+    }
+
+private:
+    std::array<point_object*, 8> kept_{};
+    std::size_t count_ = 0;
+    bool closed_ = false; // the thread is ending: points released now are deleted
+};
+
+thread_local released_points released;
 
 class point_object final : public geometry_object<point_object, stelmar::point> {
 public:
@@ -57,6 +86,23 @@ public:
         return S_OK;
     }
 
+    // Takes the place of delete for the last reference (com_object.h).
+    static void recycle(point_object* point) noexcept
+    {
+        if (!point->renew() || !released.keep(point)) {
+            delete point;
+            return;
+        }
+        object_destroyed();
+    }
+    // A released point made empty again, or null.
+    static point_object* reused() noexcept
+    {
+        point_object* point = released.take();
+        if (point != nullptr) object_created();
+        return point;
+    }
+
 private:
     const OGRPoint& point() const { return *shape().toPoint(); }
     OGRPoint& changed_point() { return *change().toPoint(); }
@@ -68,11 +114,27 @@ private:
     }
 };
 
+released_points::~released_points()
+{
+    closed_ = true;
+    // Destroying a kept point uncounts it once more.
+    while (point_object* point = take()) {
+        object_created();
+        delete point;
+    }
+}
+
 } // namespace
 
 HRESULT create_point_object(std::unique_ptr<OGRGeometry> shape, REFIID riid, void** out)
 {
-    return point_object::create_instance(riid, out, std::move(shape));
+    if (shape != nullptr || out == nullptr) return point_object::create_instance(riid, out, std::move(shape));
+    point_object* point = point_object::reused();
+    if (point == nullptr) return point_object::create_instance(riid, out, nullptr);
+    point->AddRef();
+    const HRESULT hr = point->QueryInterface(riid, out);
+    point->Release();
+    return hr;
 }
 
 } // namespace host
