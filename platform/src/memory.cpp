@@ -16,7 +16,15 @@ namespace {
 
 // Successful allocations still allowed before every allocation fails; -1 = no limit.
 std::atomic<int> allocations_left{-1};
+// Counted only once a test has asked (winc_fail_allocations_after): a locked
+// increment per block would cost every caller.
+std::atomic<bool> counting_allocations{false};
 std::atomic<int> allocations_made{0};
+
+void count_allocation()
+{
+    if (counting_allocations.load(std::memory_order_relaxed)) ++allocations_made;
+}
 
 bool allocation_allowed()
 {
@@ -148,6 +156,7 @@ extern "C" void winc_fail_allocations_after(int n)
 {
     allocations_left = n < 0 ? -1 : n;
     allocations_made = 0;
+    counting_allocations = true;
 }
 
 extern "C" int winc_allocation_count() { return allocations_made.load(); }
@@ -158,7 +167,7 @@ extern "C" LPVOID CoTaskMemAlloc(SIZE_T bytes)
 {
     if (!allocation_allowed()) return nullptr;
     void* block = new_block(bytes);
-    if (block) ++allocations_made;
+    if (block) count_allocation();
     return block;
 }
 
@@ -171,7 +180,7 @@ extern "C" LPVOID CoTaskMemRealloc(LPVOID block, SIZE_T bytes)
     }
     if (!allocation_allowed()) return nullptr;
     void* moved = resized_block(block, bytes);
-    if (moved) ++allocations_made;
+    if (moved) count_allocation();
     return moved;
 }
 

@@ -97,6 +97,17 @@ TEST_F(com_test, every_class_answers_exactly_its_interfaces)
     EXPECT_EQ(of(make("POLYGON ((0 0,0 1,1 1,0 0))")), curved);
 }
 
+// Empty, neither Z- nor M-aware, without a spatial reference.
+void expect_as_made(stelmar::geometry* g)
+{
+    EXPECT_TRUE(is_empty(g));
+    EXPECT_FALSE(z_aware(g));
+    EXPECT_FALSE(m_aware(g));
+    CComPtr<stelmar::spatial_reference> sr;
+    ASSERT_EQ(g->get_spatial_reference(&sr), S_OK);
+    EXPECT_EQ(sr, nullptr);
+}
+
 TEST_F(com_test, the_factory_makes_empty_geometries_of_types_1_to_4)
 {
     CComPtr<stelmar::geometry_factory> factory;
@@ -109,12 +120,7 @@ TEST_F(com_test, the_factory_makes_empty_geometries_of_types_1_to_4)
         LONG got = 0;
         ASSERT_EQ(g->get_geometry_type(&got), S_OK);
         EXPECT_EQ(got, type);
-        EXPECT_TRUE(is_empty(g));
-        EXPECT_FALSE(z_aware(g));
-        EXPECT_FALSE(m_aware(g));
-        CComPtr<stelmar::spatial_reference> sr;
-        ASSERT_EQ(g->get_spatial_reference(&sr), S_OK);
-        EXPECT_EQ(sr, nullptr);
+        expect_as_made(g);
     }
     for (LONG type : {0, 5, 9, -1}) {
         stelmar::geometry* g = reinterpret_cast<stelmar::geometry*>(0x1);
@@ -339,12 +345,7 @@ TEST(geometry_bridge, a_point_made_after_others_were_released_is_as_new)
         for (int i = 0; i < 20; ++i) {
             CComPtr<stelmar::geometry> g = created(plexcore::create_point);
             ASSERT_NE(g, nullptr);
-            EXPECT_TRUE(is_empty(g));
-            EXPECT_FALSE(z_aware(g));
-            EXPECT_FALSE(m_aware(g));
-            CComPtr<stelmar::spatial_reference> sr;
-            ASSERT_EQ(g->get_spatial_reference(&sr), S_OK);
-            EXPECT_EQ(sr, nullptr);
+            expect_as_made(g);
             EXPECT_EQ(wkt_of(g), empty_wkt);
             EXPECT_EQ(shape_buffer(g, 0), empty_buffer);
             double x = 0, y = 0;
