@@ -93,6 +93,13 @@ public:
         } catch (...) {
             return report_failure(E_FAIL, "unexpected failure while creating a host object");
         }
+        return hand_out_made(made, riid, object);
+    }
+
+    // Hands out `made`, which nobody holds yet, as the interface asked for;
+    // a refused interface disposes of it again.
+    static HRESULT hand_out_made(Derived* made, REFIID riid, void** object)
+    {
         made->AddRef();
         const HRESULT hr = made->QueryInterface(riid, object);
         made->Release();

@@ -131,10 +131,7 @@ HRESULT create_point_object(std::unique_ptr<OGRGeometry> shape, REFIID riid, voi
     if (shape != nullptr || out == nullptr) return point_object::create_instance(riid, out, std::move(shape));
     point_object* point = point_object::reused();
     if (point == nullptr) return point_object::create_instance(riid, out, nullptr);
-    point->AddRef();
-    const HRESULT hr = point->QueryInterface(riid, out);
-    point->Release();
-    return hr;
+    return point_object::hand_out_made(point, riid, out);
 }
 
 } // namespace host
